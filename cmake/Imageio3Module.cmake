@@ -1,0 +1,19 @@
+# A module of the family: a shared library named as the family names it
+# (resample3.so for "resample3.dll") that exports CreateClassOnce and nothing else
+# unless EXPORTS names another version script.
+function(imageio3_add_module name)
+  cmake_parse_arguments(ARG "" "EXPORTS;OUTPUT_NAME;OUTPUT_DIRECTORY" "SOURCES;LIBRARIES" ${ARGN})
+  if(NOT ARG_EXPORTS)
+    set(ARG_EXPORTS ${CMAKE_SOURCE_DIR}/component/exports.map)
+  endif()
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE imageio3_protocol ${ARG_LIBRARIES})
+  target_link_options(${name} PRIVATE -Wl,--version-script=${ARG_EXPORTS} -Wl,--no-undefined)
+  set_target_properties(${name} PROPERTIES PREFIX "" LINK_DEPENDS ${ARG_EXPORTS})
+  if(ARG_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
+  endif()
+  if(ARG_OUTPUT_DIRECTORY)
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY})
+  endif()
+endfunction()

@@ -1,0 +1,81 @@
+// CodecImage: decoding, thumbnails, EXIF, header reading and encoding of JPEG,
+// TIFF, BMP, ICO, GIF and WMF pictures.
+//
+// Results are int, nonzero meaning success, unless stated. A file is recognised
+// by its content; the path's extension is only a hint (and, for EncodeImage to a
+// path, chooses the format: jpg/jpeg, bmp, tif).
+//
+// In-memory type codes (DecodeImage from memory and EncodeImage to memory):
+//   0 recognise by content (decode only)   1 BMP   2 GIF (decode only)
+//   3 JPEG   4 TIFF   5 ICO (decode only)   6 WMF (decode only)
+//
+// Every decoder refuses, before it allocates, a picture whose DIB stride x height
+// does not fit the 32-bit fields of a raster descriptor, and never reads past its
+// input.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "imgcodec/dib_types.h"
+#include "imgcodec/exif_info.h"
+
+#define IMGCODEC_API __attribute__((visibility("default")))
+
+namespace imgcodec {
+
+enum MemoryType : uint32_t {
+    kTypeAuto = 0,
+    kTypeBmp = 1,
+    kTypeGif = 2,
+    kTypeJpeg = 3,
+    kTypeTiff = 4,
+    kTypeIco = 5,
+    kTypeWmf = 6,
+};
+
+}  // namespace imgcodec
+
+class IMGCODEC_API CodecImage {
+public:
+    virtual ~CodecImage() = default;
+
+    // Quality (1-100) of the next JPEG encode.
+    uint8_t jpegQuality = 75;
+    // After a decode: null, or width x height alpha bytes owned by the object,
+    // rows packed, in the row order GetImgBitsBuffer delivers. Only with 24-bit data.
+    const uint8_t* alphaPlane = nullptr;
+
+    virtual int DecodeImage(const char* path) = 0;
+    virtual int DecodeImage(const uint8_t* data, uint32_t size, uint32_t type) = 0;
+    // Decodes the embedded (EXIF) thumbnail in place of the picture; 0 = none.
+    virtual int DecodeThumbnail(const char* path) = 0;
+    // Reads enough of the file for GetBITMAPINFO; no pixel decoding.
+    virtual int DecodeImageHeader(const char* path) = 0;
+    virtual int DecodeExif(const char* path, JPGEXIFINFO* info) = 0;
+
+    // Fills the header (height negative for top-down delivery), then the colour
+    // table for 1-8 bits, or the red, green, blue masks for 16-bit bit fields.
+    virtual int GetBITMAPINFO(BITMAPINFO* info) = 0;
+    // Byte count GetImgBitsBuffer writes.
+    virtual uint32_t GetImgBitsBufSize() = 0;
+    // 1: GetImgBitsBuffer delivers the bottom row first (DIB order); 0: top row first.
+    virtual int SetTopDownBottomUp(int bottomUp) = 0;
+    // Rows in DIB layout (stride a multiple of 4) at the header's depth.
+    virtual int GetImgBitsBuffer(uint8_t* buffer) = 0;
+
+    // Writes a 24-bit DIB (bottom row first) in the format of the path's
+    // extension, atomically: the target is replaced only by a complete file.
+    virtual int EncodeImage(const char* path, const BITMAPINFO* header, const uint8_t* bits) = 0;
+    // Encodes into a buffer the object allocates and owns; it stays valid until the
+    // next encode on this object or its destruction.
+    virtual int EncodeImage(uint8_t** out, int32_t* outSize, uint32_t type,
+                            const BITMAPINFO* header, const uint8_t* bits) = 0;
+    // Keeps maker value `index` (0-9) for the next JPEG file encode.
+    virtual int SetQukaExifFlag(int index, uint16_t value) = 0;
+
+    virtual void Destroy() = 0;
+};
+
+// Creates a codec object of the given type (0 is the only type in use); null on failure.
+IMGCODEC_API std::unique_ptr<CodecImage> CreateCodecImage(int type = 0);

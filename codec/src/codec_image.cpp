@@ -1,0 +1,226 @@
+// The codec object: holds one decoded picture and hands it out in DIB layout.
+#include "imgcodec/codec_image.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "encoders.h"
+#include "format_table.h"
+#include "jpeg_extras.h"
+#include "mapped_file.h"
+
+namespace imgcodec {
+namespace {
+
+std::string LowerExtension(const char* path) {
+    const char* dot = std::strrchr(path, '.');
+    const char* slash = std::strrchr(path, '/');
+    if (!dot || (slash && slash > dot)) return {};
+    std::string extension = dot + 1;
+    for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+const FormatEntry* ByExtension(const std::string& extension) {
+    for (const auto& entry : Formats())
+        for (const char* known : entry.extensions)
+            if (known && extension == known) return &entry;
+    return nullptr;
+}
+
+const FormatEntry* ByType(uint32_t type) {
+    for (const auto& entry : Formats())
+        if (entry.memoryType == type) return &entry;
+    return nullptr;
+}
+
+// Content decides; the hint only chooses which signature is tried first.
+const FormatEntry* Recognise(Input in, const FormatEntry* hint) {
+    if (hint && hint->recognise(in)) return hint;
+    for (const auto& entry : Formats())
+        if (&entry != hint && entry.recognise(in)) return &entry;
+    return nullptr;
+}
+
+bool Decode(const FormatEntry* format, Input in, DecodeWhat what, DecodedImage& out) {
+    if (!format) return false;
+    DecodedImage image;
+    try {
+        if (!format->decode(in, what, image)) return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    out = std::move(image);
+    return true;
+}
+
+class CodecImageImpl final : public CodecImage {
+public:
+    ~CodecImageImpl() override { Destroy(); }
+
+    int DecodeImage(const char* path) override { return DecodeFile(path, DecodeWhat::Image); }
+
+    int DecodeImage(const uint8_t* data, uint32_t size, uint32_t type) override {
+        Reset();
+        const Input in{data, data ? size : 0u};
+        const FormatEntry* format = type == kTypeAuto ? Recognise(in, nullptr) : ByType(type);
+        if (format && !format->recognise(in)) format = nullptr;
+        return Adopt(Decode(format, in, DecodeWhat::Image, image_));
+    }
+
+    int DecodeThumbnail(const char* path) override {
+        Reset();
+        if (!path) return 0;
+        MappedFile file(path);
+        if (!file) return 0;
+        DecodedImage thumbnail;
+        if (!RecogniseJpeg(file.input()) || !DecodeJpegThumbnail(file.input(), thumbnail)) return 0;
+        image_ = std::move(thumbnail);
+        return Adopt(true);
+    }
+
+    int DecodeImageHeader(const char* path) override { return DecodeFile(path, DecodeWhat::Header); }
+
+    int DecodeExif(const char* path, JPGEXIFINFO* info) override {
+        if (!path || !info) return 0;
+        *info = JPGEXIFINFO{};
+        MappedFile file(path);
+        if (!file || !RecogniseJpeg(file.input())) return 0;
+        return ReadExif(file.input(), *info) ? 1 : 0;
+    }
+
+    int GetBITMAPINFO(BITMAPINFO* info) override {
+        if (!info || !described_) return 0;
+        *info = image_.info;
+        return 1;
+    }
+
+    uint32_t GetImgBitsBufSize() override {
+        return image_.bits ? static_cast<uint32_t>(RowBytes() * Height()) : 0;
+    }
+
+    int SetTopDownBottomUp(int bottomUp) override {
+        const bool wanted = bottomUp != 0;
+        if (wanted != bottomUp_ && image_.alpha) FlipAlpha();
+        bottomUp_ = wanted;
+        return 1;
+    }
+
+    int GetImgBitsBuffer(uint8_t* buffer) override {
+        if (!buffer || !image_.bits) return 0;
+        const size_t rowBytes = RowBytes();
+        const size_t height = Height();
+        for (size_t row = 0; row < height; ++row) {
+            const size_t from = bottomUp_ ? height - 1 - row : row;
+            std::memcpy(buffer + row * rowBytes, image_.bits.data() + from * rowBytes, rowBytes);
+        }
+        return 1;
+    }
+
+    int EncodeImage(const char* path, const BITMAPINFO* header, const uint8_t* bits) override {
+        if (!path || !Encodable(header, bits)) return 0;
+        const FormatEntry* format = ByExtension(LowerExtension(path));
+        std::vector<uint8_t> bytes;
+        if (!Encode(format, {header, bits}, makerValues_, bytes)) return 0;
+        return WriteFileAtomically(path, bytes) ? 1 : 0;
+    }
+
+    int EncodeImage(uint8_t** out, int32_t* outSize, uint32_t type, const BITMAPINFO* header,
+                    const uint8_t* bits) override {
+        if (!out || !outSize || !Encodable(header, bits)) return 0;
+        const FormatEntry* format = ByType(type);
+        std::vector<uint8_t> bytes;
+        if (!Encode(format, {header, bits}, std::nullopt, bytes)) return 0;
+        if (bytes.size() > static_cast<size_t>(INT32_MAX)) return 0;
+        encoded_ = std::move(bytes);
+        *out = encoded_.data();
+        *outSize = static_cast<int32_t>(encoded_.size());
+        return 1;
+    }
+
+    int SetQukaExifFlag(int index, uint16_t value) override {
+        if (index < 0 || index > 9) return 0;
+        if (!makerValues_) makerValues_.emplace();
+        (*makerValues_)[static_cast<size_t>(index)] = value;
+        return 1;
+    }
+
+    void Destroy() override {
+        Reset();
+        encoded_.clear();
+        encoded_.shrink_to_fit();
+        makerValues_.reset();
+    }
+
+private:
+    int DecodeFile(const char* path, DecodeWhat what) {
+        Reset();
+        if (!path) return 0;
+        MappedFile file(path);
+        if (!file) return 0;
+        const Input in = file.input();
+        return Adopt(Decode(Recognise(in, ByExtension(LowerExtension(path))), in, what, image_));
+    }
+
+    int Adopt(bool ok) {
+        described_ = ok;
+        if (!ok) image_ = DecodedImage{};
+        alphaPlane = ok && image_.alpha ? image_.alpha.data() : nullptr;
+        return ok ? 1 : 0;
+    }
+
+    void Reset() {
+        image_ = DecodedImage{};
+        described_ = false;
+        bottomUp_ = false;
+        alphaPlane = nullptr;
+    }
+
+    size_t RowBytes() const {
+        return static_cast<size_t>(DibStride(image_.info.bmiHeader.biWidth, image_.info.bmiHeader.biBitCount));
+    }
+    size_t Height() const { return static_cast<size_t>(image_.info.bmiHeader.biHeight); }
+
+    void FlipAlpha() {
+        const size_t width = static_cast<size_t>(image_.info.bmiHeader.biWidth);
+        uint8_t* plane = image_.alpha.data();
+        for (size_t top = 0, bottom = Height(); top + 1 < bottom; ++top, --bottom)
+            std::swap_ranges(plane + top * width, plane + (top + 1) * width, plane + (bottom - 1) * width);
+    }
+
+    static bool Encodable(const BITMAPINFO* header, const uint8_t* bits) {
+        if (!header || !bits) return false;
+        const auto& h = header->bmiHeader;
+        return h.biBitCount == 24 && h.biWidth > 0 && h.biHeight > 0 &&
+               CheckedDibSize(h.biWidth, h.biHeight, 24) != 0;
+    }
+
+    bool Encode(const FormatEntry* format, const EncodeSource& source,
+                const std::optional<std::array<uint16_t, 10>>& makerValues, std::vector<uint8_t>& bytes) {
+        if (!format || !format->encode) return false;
+        try {
+            return format->encode(source, {jpegQuality, makerValues}, bytes);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+
+    DecodedImage image_;
+    bool described_ = false;
+    bool bottomUp_ = false;
+    std::optional<std::array<uint16_t, 10>> makerValues_;
+    std::vector<uint8_t> encoded_;
+};
+
+}  // namespace
+}  // namespace imgcodec
+
+std::unique_ptr<CodecImage> CreateCodecImage(int type) {
+    if (type != 0) return nullptr;
+    return std::unique_ptr<CodecImage>(new (std::nothrow) imgcodec::CodecImageImpl);
+}

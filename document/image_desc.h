@@ -1,0 +1,37 @@
+// Raster layout rules: the document layout (top row first, even stride) and the
+// DIB layout (bottom row first, stride a multiple of four).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "imageio3/imageio3.h"
+
+namespace imageio3 {
+
+// reserved 0, planes 1, 24 bits per pixel.
+void SetDefaults24(ImageDesc& desc);
+
+// ((width x bytesPerPixel + 1) / 2) x 2.
+constexpr int64_t DocumentStride(int64_t width, int64_t bytesPerPixel) {
+    return ((width * bytesPerPixel + 1) / 2) * 2;
+}
+constexpr int64_t DocumentStride24(int64_t width) { return (width * 3 + 1) & ~int64_t{1}; }
+// ((width x bitsPerPixel + 31) / 32) x 4.
+constexpr int64_t DibStride(int64_t width, int64_t bitsPerPixel) {
+    return ((width * bitsPerPixel + 31) / 32) * 4;
+}
+
+// stride x height as a byte count when both are non-negative and the product fits
+// the 32-bit fields of the descriptor; -1 otherwise.
+int64_t RasterBytes(int64_t stride, int64_t height);
+
+enum class RowOrder { Same, Flip };
+
+// Copies `height` rows of `rowBytes` pixel bytes between layouts; with Flip the
+// destination rows run from the bottom up while the source runs forward. Only
+// pixel bytes move, never the rows' trailing alignment bytes.
+void CopyRows(const uint8_t* source, int64_t sourceStride, uint8_t* destination,
+              int64_t destinationStride, int64_t rowBytes, int64_t height, RowOrder order);
+
+}  // namespace imageio3

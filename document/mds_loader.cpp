@@ -1,0 +1,7 @@
+#include "document/loaders.h"
+
+namespace imageio3 {
+
+int32_t LoadMds(ImageDocument&) { return 0; }
+
+}  // namespace imageio3

@@ -1,0 +1,22 @@
+// The reference host's commands, one file each, listed in one table.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "module_host.h"
+
+namespace host {
+
+struct Command {
+    const char* name;
+    const char* usage;
+    const char* help;
+    int (*run)(ModuleHost& module, std::span<char* const> args);
+};
+
+std::span<const Command> Commands();
+
+int RunInfo(ModuleHost& module, std::span<char* const> args);
+
+}  // namespace host

@@ -1,0 +1,145 @@
+// The host's view of the imageio3 module: the records that cross its boundary and
+// the operation table of the ImageIO component that CreateClassOnce returns.
+//
+// A host loads the module by file name, calls CreateClassOnce with the module's
+// handle and calls operations through the object's table (CallSlot). To dispose of
+// the object: Release (slot 2); when it returns the module handle, call the
+// deleting destructor (slot 0) with flags 1, then unload the module.
+//
+// Memory ownership at this boundary:
+//   - Rasters the host passes in stay the host's.
+//   - DecodeFromMemory hands out a descriptor (and raster) owned by the component,
+//     valid until the next successful DecodeFromMemory or the component's
+//     destruction. The host never releases it. A decoded picture of any depth
+//     arrives as a 24-bit raster, rows in the codec's delivery order (top row
+//     first), even stride. A picture whose height is 0 or less is refused.
+//   - EncodeToMemory hands out encoded bytes owned by the component's memory
+//     codec, valid until the next EncodeToMemory call or the component's
+//     destruction. The host copies them if it needs them longer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "imageio3/component_abi.h"
+
+namespace imageio3 {
+
+// Raster descriptor. 24 bytes on 32-bit targets (bits at 20); on 64-bit targets
+// bits sits at 24 by natural alignment and the record is 32 bytes.
+struct ImageDesc {
+    int32_t reserved;
+    int32_t width;
+    int32_t height;
+    int32_t stride;
+    int16_t planes;
+    int16_t bitsPerPixel;
+    uint8_t* bits;
+};
+
+struct OpenRequest {
+    uint32_t size;         // 88
+    uint8_t depthMode;     // 0: codec pictures as 24 bits; 1: their own depth
+    uint8_t tagCheck;      // nonzero: expectedTag applies
+    uint16_t expectedTag;  // collage documents: the tag to accept
+    uint8_t unused[80];
+};
+
+struct ReadRequest {
+    uint32_t size;         // 88
+    uint8_t deliveryMode;  // 0 as is, 1/4 fit, 2/5 fill, 3 24/32-bit adaptation
+    uint8_t exifMode;      // 0 none, 2 EXIF only, other: hand out after delivery
+    uint8_t unused[82];
+};
+
+// The host's EXIF record (the module's ExifBlock has the same layout).
+struct ExifRecord {
+    uint32_t recordSize;   // 1308
+    uint8_t exifResult;    // 0 = the file has no EXIF record
+    uint8_t pad[3];
+    uint8_t reserved[80];
+    uint8_t info[1220];    // JPGEXIFINFO (imgcodec/exif_info.h)
+};
+
+struct SaveRequest {
+    uint8_t unused0[12];
+    uint32_t xResolutionNumerator;
+    uint32_t xResolutionDenominator;
+    uint32_t yResolutionNumerator;
+    uint32_t yResolutionDenominator;
+    uint8_t unused28[28];
+    uint8_t quality;          // JPEG only
+    uint8_t unused57[9];
+    uint8_t makerExifFlag;    // JPEG only: nonzero writes makerExifValues
+    uint8_t unused67[3];
+    uint16_t makerExifValues[10];
+};
+
+// A DIB "memory handle" on POSIX: a pointer to this record. The block holds a
+// packed DIB (header, colour table, rows); size lets every reader stay inside it.
+struct DibBlock {
+    void* data;
+    size_t size;
+};
+using DibHandle = DibBlock*;
+
+// Operation slots of ImageIO, after the three base slots.
+enum ImageIOSlot : int {
+    kSlotOpen = 3,
+    kSlotRead = 4,
+    kSlotClose = 5,
+    kSlotNoOp = 6,
+    kSlotSaveFile = 7,
+    kSlotDibToRaster = 8,
+    kSlotRelayFile = 9,
+    kSlotDibToFile = 10,
+    kSlotEncodeToMemory = 11,
+    kSlotDecodeFromMemory = 12,
+    kImageIOSlotCount = 13,
+};
+
+using OpenFn = int32_t(ComponentBase*, const char* path, const OpenRequest* request, int32_t mode,
+                       ImageDesc* header);
+using ReadFn = int32_t(ComponentBase*, const ReadRequest* request, int32_t mode, ImageDesc* raster,
+                       void* auxiliary, int32_t unused);
+using CloseFn = int32_t(ComponentBase*);
+using NoOpFn = int32_t(ComponentBase*, int32_t, int32_t, int32_t);
+using SaveFileFn = int32_t(ComponentBase*, const char* path, const ImageDesc* raster, int32_t mode,
+                           const SaveRequest* request);
+using DibToRasterFn = int32_t(ComponentBase*, DibHandle dib, ImageDesc* raster);
+using RelayFileFn = int32_t(ComponentBase*, const char* path, const int32_t* size, int32_t value1,
+                            int32_t value2, int32_t fill, int32_t unused);
+using DibToFileFn = int32_t(ComponentBase*, const char* path, DibHandle dib, int32_t xResolution,
+                            int32_t yResolution);
+using EncodeToMemoryFn = int32_t(ComponentBase*, uint8_t** buffer, int32_t* length, int32_t type,
+                                 const ImageDesc* raster, int32_t quality);
+using DecodeFromMemoryFn = int32_t(ComponentBase*, const uint8_t* data, uint32_t length,
+                                   uint32_t type, ImageDesc** result);
+
+static_assert(offsetof(ImageDesc, width) == 4);
+static_assert(offsetof(ImageDesc, height) == 8);
+static_assert(offsetof(ImageDesc, stride) == 12);
+static_assert(offsetof(ImageDesc, planes) == 16);
+static_assert(offsetof(ImageDesc, bitsPerPixel) == 18);
+static_assert(offsetof(ImageDesc, bits) == (sizeof(void*) == 4 ? 20 : 24));
+static_assert(sizeof(ImageDesc) == (sizeof(void*) == 4 ? 24 : 32));
+static_assert(sizeof(OpenRequest) == 88);
+static_assert(offsetof(OpenRequest, depthMode) == 4);
+static_assert(offsetof(OpenRequest, tagCheck) == 5);
+static_assert(offsetof(OpenRequest, expectedTag) == 6);
+static_assert(sizeof(ReadRequest) == 88);
+static_assert(offsetof(ReadRequest, deliveryMode) == 4);
+static_assert(offsetof(ReadRequest, exifMode) == 5);
+static_assert(sizeof(ExifRecord) == 1308);
+static_assert(offsetof(ExifRecord, exifResult) == 4);
+static_assert(offsetof(ExifRecord, info) == 88);
+static_assert(offsetof(SaveRequest, xResolutionNumerator) == 12);
+static_assert(offsetof(SaveRequest, xResolutionDenominator) == 16);
+static_assert(offsetof(SaveRequest, yResolutionNumerator) == 20);
+static_assert(offsetof(SaveRequest, yResolutionDenominator) == 24);
+static_assert(offsetof(SaveRequest, quality) == 56);
+static_assert(offsetof(SaveRequest, makerExifFlag) == 66);
+static_assert(offsetof(SaveRequest, makerExifValues) == 70);
+static_assert(sizeof(SaveRequest) >= 90);
+
+}  // namespace imageio3

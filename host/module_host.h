@@ -1,0 +1,34 @@
+// The reference host's hold on the module: loaded by file name, its ImageIO
+// component created through CreateClassOnce and disposed of by the family protocol.
+#pragma once
+
+#include <string>
+
+#include "imageio3/imageio3.h"
+
+namespace host {
+
+class ModuleHost {
+public:
+    // Loads imageio3.so from the folder beside the executable's (../lib), else by name.
+    ModuleHost();
+    ~ModuleHost();
+    ModuleHost(const ModuleHost&) = delete;
+    ModuleHost& operator=(const ModuleHost&) = delete;
+
+    explicit operator bool() const { return component_ != nullptr; }
+    const std::string& error() const { return error_; }
+    imageio3::ComponentBase* component() const { return component_; }
+
+    template <typename Fn, typename... Args>
+    auto Call(int slot, Args... args) const {
+        return imageio3::CallSlot<Fn>(component_, slot, args...);
+    }
+
+private:
+    void* module_ = nullptr;
+    imageio3::ComponentBase* component_ = nullptr;
+    std::string error_;
+};
+
+}  // namespace host

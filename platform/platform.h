@@ -1,0 +1,124 @@
+// The only code that knows the operating system. Everything else in the module
+// reaches modules, page memory, DIB blocks, files and messages through here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "imageio3/component_abi.h"
+#include "imageio3/imageio3.h"
+
+namespace platform {
+
+using imageio3::ModuleHandle;
+
+// ---- modules ------------------------------------------------------------------
+// Loads a module by its family file name ("resample3.dll"), mapped to the
+// platform's name ("resample3.so"). Names holding a folder separator are refused.
+// Search order: the absolute entries of LD_LIBRARY_PATH, then the folder of the
+// module holding this code, then the system library folders. Never the working
+// directory.
+ModuleHandle LoadModule(const char* familyName);
+void* FindExport(ModuleHandle module, const char* name);
+void UnloadModule(ModuleHandle module);
+// Kept at its call sites; nothing to do on POSIX.
+void FreeUnusedLibraries();
+
+// ---- page memory --------------------------------------------------------------
+// Zero-filled memory for rasters and temporary pixel buffers.
+void* PageAlloc(size_t size);  // null on failure or size 0
+void PageFree(void* block);    // null accepted
+
+// Owns one block of page memory.
+class PageBuffer {
+public:
+    PageBuffer() = default;
+    static PageBuffer Allocate(size_t size);  // empty on failure
+    PageBuffer(PageBuffer&& other) noexcept : data_(other.data_) { other.data_ = nullptr; }
+    PageBuffer& operator=(PageBuffer&& other) noexcept;
+    PageBuffer(const PageBuffer&) = delete;
+    PageBuffer& operator=(const PageBuffer&) = delete;
+    ~PageBuffer() { PageFree(data_); }
+
+    uint8_t* data() const { return data_; }
+    explicit operator bool() const { return data_ != nullptr; }
+    void Reset();
+
+private:
+    uint8_t* data_ = nullptr;
+};
+
+// ---- DIB memory blocks --------------------------------------------------------
+// Locking yields the block's bytes and size; the lock is released with the object.
+class DibLock {
+public:
+    explicit DibLock(imageio3::DibHandle handle);
+    ~DibLock() = default;
+    DibLock(const DibLock&) = delete;
+    DibLock& operator=(const DibLock&) = delete;
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+    explicit operator bool() const { return data_ != nullptr; }
+
+private:
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+// ---- files --------------------------------------------------------------------
+enum class Share {
+    Read,       // others may read, nobody may write (shared advisory lock)
+    Exclusive,  // nobody else may hold the file (exclusive advisory lock)
+};
+
+// A regular file opened for reading; folders and locked files fail to open.
+class File {
+public:
+    static std::unique_ptr<File> OpenRead(const char* path, Share share);
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    size_t Read(void* buffer, size_t count);  // bytes read; short at the end of the file
+    bool Seek(uint64_t offsetFromStart);
+
+private:
+    explicit File(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+// A file held open for writing with an exclusive lock, as a cooperating writer
+// does; readers see it as held open for writing.
+class WriteLock {
+public:
+    static std::unique_ptr<WriteLock> Open(const char* path);
+    ~WriteLock();
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+private:
+    explicit WriteLock(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+bool IsDirectoryOnDisk(const char* path);
+
+// ---- messages -----------------------------------------------------------------
+// User-visible error texts. The default sink writes "Error: <text>" on stderr.
+using MessageSink = std::function<void(const char* text)>;
+void ShowMessage(const char* text);
+MessageSink SetMessageSink(MessageSink sink);  // returns the previous sink; empty restores the default
+
+// ---- test seams ---------------------------------------------------------------
+struct Counters {
+    uint64_t pageAllocs;
+    uint64_t pageFrees;
+    uint64_t moduleLoads;
+    uint64_t moduleUnloads;
+};
+Counters ReadCounters();
+
+}  // namespace platform

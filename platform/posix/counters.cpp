@@ -1,0 +1,17 @@
+#include "counters.h"
+
+#include "platform.h"
+
+namespace platform {
+
+detail::Tally& detail::Tallies() {
+    static Tally tally;
+    return tally;
+}
+
+Counters ReadCounters() {
+    const auto& t = detail::Tallies();
+    return {t.pageAllocs.load(), t.pageFrees.load(), t.moduleLoads.load(), t.moduleUnloads.load()};
+}
+
+}  // namespace platform
