@@ -70,10 +70,11 @@ imageio3::ModuleHandle Release(imageio3::ComponentBase* self) {
     return imageio3::BaseRelease(self);
 }
 
-Table::Table() {
+Table::Table(std::initializer_list<std::pair<int, imageio3::Slot>> own) {
     slots[imageio3::kSlotDestroy] = imageio3::AsSlot(&Destroy);
     slots[imageio3::kSlotAddRef] = imageio3::AsSlot(&AddRef);
     slots[imageio3::kSlotRelease] = imageio3::AsSlot(&Release);
+    for (const auto& [slot, function] : own) slots[slot] = function;
 }
 
 imageio3::ComponentBase* Create(imageio3::ModuleHandle module, const Table& table) {

@@ -21,11 +21,9 @@ int32_t DrawFigure(ComponentBase*, char* path, imageio3::ImageDesc* target, int3
 }
 
 const Table& TheTable() {
-    static const Table table = [] {
-        Table t;
-        t.slots[figure::kDrawFigure] = imageio3::AsSlot<figure::DrawFigureFn>(&DrawFigure);
-        return t;
-    }();
+    static const Table table{
+        {figure::kDrawFigure, imageio3::AsSlot<figure::DrawFigureFn>(&DrawFigure)},
+    };
     return table;
 }
 

@@ -28,11 +28,9 @@ int32_t ReadGraphic(ComponentBase*, char* path, imageio3::ImageDesc* desc) {
 }
 
 const Table& TheTable() {
-    static const Table table = [] {
-        Table t;
-        t.slots[graphic::kReadGraphic] = imageio3::AsSlot<graphic::ReadGraphicFn>(&ReadGraphic);
-        return t;
-    }();
+    static const Table table{
+        {graphic::kReadGraphic, imageio3::AsSlot<graphic::ReadGraphicFn>(&ReadGraphic)},
+    };
     return table;
 }
 
