@@ -78,6 +78,8 @@ int32_t StoreKeepingDepth(ImageDocument& document, const CodecPixels& pixels, st
     ImageDesc& desc = document.desc;
     DescribeRaster(desc, pixels.size.width, pixels.size.height, alpha ? 32 : bitCount);
     const RowCopy copy = CopyFor(bitCount, alpha);
+    // The codec object owns the alpha plane; without one it can go before the raster comes.
+    if (!alpha) codec.reset();
     if (!copy || !document.ReplaceRaster(static_cast<size_t>(RasterBytes(desc.stride, desc.height)))) {
         document.ReleaseRaster();
         return 0;

@@ -400,4 +400,65 @@ TEST(CodecLoad, ShortReportedBufferStaysInBounds) {
     }
 }
 
+// Forwards to a scripted codec and notes how many page allocations the load had
+// made when the object was destroyed.
+class WatchedCodec final : public CodecImage {
+public:
+    WatchedCodec(testsupport::CodecScript& script, uint64_t& allocationsAtDestruction)
+        : inner_(script), allocationsAtDestruction_(allocationsAtDestruction) {}
+    ~WatchedCodec() override { allocationsAtDestruction_ = platform::ReadCounters().pageAllocs; }
+
+    int DecodeImage(const char* path) override { return Sync(inner_.DecodeImage(path)); }
+    int DecodeImage(const uint8_t* data, uint32_t size, uint32_t type) override {
+        return Sync(inner_.DecodeImage(data, size, type));
+    }
+    int DecodeThumbnail(const char* path) override { return Sync(inner_.DecodeThumbnail(path)); }
+    int DecodeImageHeader(const char* path) override { return inner_.DecodeImageHeader(path); }
+    int DecodeExif(const char* path, JPGEXIFINFO* info) override { return inner_.DecodeExif(path, info); }
+    int GetBITMAPINFO(BITMAPINFO* info) override { return inner_.GetBITMAPINFO(info); }
+    uint32_t GetImgBitsBufSize() override { return inner_.GetImgBitsBufSize(); }
+    int SetTopDownBottomUp(int bottomUp) override { return inner_.SetTopDownBottomUp(bottomUp); }
+    int GetImgBitsBuffer(uint8_t* buffer) override { return inner_.GetImgBitsBuffer(buffer); }
+    int EncodeImage(const char* path, const BITMAPINFO* header, const uint8_t* bits) override {
+        return inner_.EncodeImage(path, header, bits);
+    }
+    int EncodeImage(uint8_t** out, int32_t* outSize, uint32_t type, const BITMAPINFO* header,
+                    const uint8_t* bits) override {
+        return inner_.EncodeImage(out, outSize, type, header, bits);
+    }
+    int SetQukaExifFlag(int index, uint16_t value) override { return inner_.SetQukaExifFlag(index, value); }
+    void Destroy() override { inner_.Destroy(); }
+
+private:
+    int Sync(int result) {
+        alphaPlane = inner_.alphaPlane;
+        return result;
+    }
+    testsupport::ScriptedCodec inner_;
+    uint64_t& allocationsAtDestruction_;
+};
+
+// The codec object holds a copy of the pixels: it goes before the raster is
+// allocated unless its alpha plane is still to be read.
+TEST(CodecLoad, CodecObjectGoesBeforeTheRasterWhenItCan) {
+    struct Case {
+        const char* name;
+        int32_t keepAlpha;
+        bool alphaPlane;
+        uint64_t allocationsBefore;  // header buffer, pixel buffer[, raster]
+    };
+    for (const Case& c : {Case{"24-bit path", 0, true, 2}, Case{"kept depth", 1, false, 2},
+                          Case{"with alpha", 1, true, 3}}) {
+        CodecDocument d;
+        SetPicture24(d.script, 4, 4);
+        if (c.alphaPlane) d.script.alpha.assign(16, 1);
+        uint64_t atDestruction = 0;
+        d.services.createCodec = [&] { return std::make_unique<WatchedCodec>(d.script, atDestruction); };
+        const uint64_t start = platform::ReadCounters().pageAllocs;
+        ASSERT_EQ(d.Load("a.tif", c.keepAlpha), 1) << c.name;
+        EXPECT_EQ(atDestruction - start, c.allocationsBefore) << c.name;
+        EXPECT_EQ(platform::ReadCounters().pageAllocs - start, 3u) << c.name;
+    }
+}
+
 }  // namespace
