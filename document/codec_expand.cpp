@@ -13,13 +13,15 @@ void FillRowEnds(const ImageDesc& desc) {
     const int64_t pixelBytes = int64_t{desc.width} * 3;
     const auto fillBytes = static_cast<size_t>(desc.stride - pixelBytes);
     if (fillBytes == 0) return;
-    for (int64_t row = 0; row < desc.height; ++row) std::memset(desc.bits + row * desc.stride + pixelBytes, 255, fillBytes);
+    for (int64_t row = 0; row < desc.height; ++row)
+        std::memset(desc.bits + row * desc.stride + pixelBytes, 255, fillBytes);
 }
 
 }  // namespace
 
 int32_t StoreExpanded(ImageDocument& document, FileKind kind, const CodecPixels& pixels,
                       std::unique_ptr<CodecImage> codec) {
+    // It holds its own copy of the pixels: gone first, the peak stays at two rasters.
     codec.reset();
     ImageDesc& desc = document.desc;
     DescribeRaster(desc, pixels.size.width, pixels.size.height, 24);
