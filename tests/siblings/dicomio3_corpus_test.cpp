@@ -98,6 +98,7 @@ struct Tally {
     int files = 0;
     int decoded = 0;
     int matched = 0;
+    int unreferenced = 0;  // decoded, no reference: size (and any stated twin) checked
     int refused = 0;
     int unexpected = 0;
 };
@@ -141,6 +142,7 @@ std::string Judge(const ManifestEntry& entry, const std::map<std::string, Refere
         const auto twin = DecodeDicom(DicomCorpusFile(expected->second.sameAs));
         if (!twin || twin->rows != picture->rows) return std::string("pixels differ from ") + expected->second.sameAs;
     }
+    ++tally.unreferenced;
     return {};
 }
 
@@ -196,10 +198,11 @@ TEST(DicomCorpus, EveryFileDecodesAsItsReferenceOrIsRefusedCleanly) {
     }
     EXPECT_EQ(errors.Finish(), "") << "DCMTK wrote to standard error";
 
-    std::printf("%-8s %5s %8s %8s %8s %10s\n", "category", "files", "decoded", "matched", "refused", "unexpected");
+    std::printf("%-8s %5s %8s %8s %6s %8s %10s\n", "category", "files", "decoded", "matched", "no ref", "refused",
+                "unexpected");
     for (const auto& [category, t] : tallies)
-        std::printf("%-8s %5d %8d %8d %8d %10d\n", category.c_str(), t.files, t.decoded, t.matched, t.refused,
-                    t.unexpected);
+        std::printf("%-8s %5d %8d %8d %6d %8d %10d\n", category.c_str(), t.files, t.decoded, t.matched,
+                    t.unreferenced, t.refused, t.unexpected);
 }
 
 // Every stated expectation names a file that is in the corpus and has no reference.
