@@ -1,0 +1,30 @@
+// relay3: receives a delivered raster.
+#include "component/sibling_slots.h"
+#include "double_common.h"
+
+namespace {
+
+using namespace doubles;
+namespace relay = imageio3::siblings::relay;
+using imageio3::ComponentBase;
+
+// observed: width, height, stride of the raster, checksum of stride x height bytes.
+uint32_t ReceiveRaster(ComponentBase*, imageio3::ImageDesc* raster, int32_t value1, int32_t value2) {
+    auto& call = Record(relay::kReceiveRaster, nullptr, {Addr(raster), value1, value2});
+    call.observed[0] = raster->width;
+    call.observed[1] = raster->height;
+    call.observed[2] = raster->stride;
+    call.observed[3] = Checksum(raster->bits, static_cast<size_t>(raster->stride) * raster->height);
+    return static_cast<uint32_t>(ResultFor(relay::kReceiveRaster));
+}
+
+const Table& TheTable() {
+    static const Table table{
+        {relay::kReceiveRaster, imageio3::AsSlot<relay::ReceiveRasterFn>(&ReceiveRaster)},
+    };
+    return table;
+}
+
+}  // namespace
+
+DOUBLE_EXPORTS(TheTable())
