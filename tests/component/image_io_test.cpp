@@ -10,6 +10,9 @@
 
 #include "component/component_base.h"
 #include "component/image_io.h"
+#include "component/sibling_slots.h"
+#include "double_module.h"
+#include "scripted_codec.h"
 #include "test_support.h"
 
 namespace {
@@ -286,6 +289,44 @@ TEST(ImageIOTeardown, WithoutTheFreeFlagLeavesAPlainComponentBase) {
     EXPECT_EQ(base->table, BaseTable());
     EXPECT_EQ(base->moduleHandle, kModule);
     EXPECT_EQ(base->refCount, 3);
+}
+
+// What had been released when each kept component died.
+struct TeardownLog {
+    std::vector<std::string> events;
+    testsupport::CodecScript* codec;
+    void Note(const char* who) {
+        events.push_back(std::string(who) + (codec->objectsAlive ? " with the codec alive" : " after the codec"));
+    }
+};
+
+TEST(ImageIOTeardown, ClosesTheDocumentThenReleasesTheResamplerThenTheMemoryCodec) {
+    testsupport::ScopedSearchPath search(testsupport::DoublesDir());
+    testsupport::DoubleModule collage(siblings::collage::kFile);
+    testsupport::DoubleModule resampler(siblings::resample::kFile);
+    testsupport::CodecScript script;
+    TeardownLog log{{}, &script};
+    collage.control().onDestroyContext = &log;
+    collage.control().onDestroy = [](void* context) { static_cast<TeardownLog*>(context)->Note("collage"); };
+    resampler.control().onDestroyContext = &log;
+    resampler.control().onDestroy = [](void* context) { static_cast<TeardownLog*>(context)->Note("resampler"); };
+
+    TempDir dir;
+    auto* io = new ImageIO(kModule, testsupport::ScriptedServices(script));
+    OpenRequest request{};
+    ASSERT_EQ(io->Open(dir.path().c_str(), &request, 1, nullptr), 1);
+    io->currentDocument->collage = ComponentRef::Load(siblings::collage::kFile);
+    io->resampler = ComponentRef::Load(siblings::resample::kFile);
+    io->memoryCodec = io->services.createCodec();
+    io->memoryResult = std::make_unique<MemoryResult>();
+    io->memoryResult->raster = platform::PageBuffer::Allocate(16);
+    ASSERT_TRUE(io->currentDocument->collage && io->resampler && io->memoryCodec && io->memoryResult->raster);
+
+    CallSlot<DestroyFn>(io, kSlotDestroy, uint32_t{1});
+    EXPECT_EQ(log.events, (std::vector<std::string>{"collage with the codec alive", "resampler with the codec alive"}));
+    EXPECT_EQ(script.objectsAlive, 0);
+    EXPECT_EQ(collage.control().liveObjects, 0);
+    EXPECT_EQ(resampler.control().liveObjects, 0);
 }
 
 }  // namespace
