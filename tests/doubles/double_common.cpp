@@ -48,6 +48,7 @@ imageio3::ImageDesc* DoubleObject::MakePicture() {
     pixels.assign(static_cast<size_t>(desc.stride) * static_cast<size_t>(std::max(desc.height, 0)), 0);
     FillPattern(pixels.data(), desc.stride, desc.height);
     desc.bits = pixels.empty() ? nullptr : pixels.data();
+    ApplyClaims(desc);
     return &desc;
 }
 
@@ -80,6 +81,13 @@ Table::Table(std::initializer_list<std::pair<int, imageio3::Slot>> own) {
 imageio3::ComponentBase* Create(imageio3::ModuleHandle module, const Table& table) {
     if (!module || TheControl().createReturnsNull) return nullptr;
     return new (std::nothrow) DoubleObject(module, table.slots);
+}
+
+void ApplyClaims(imageio3::ImageDesc& desc) {
+    const Control& control = TheControl();
+    if (control.claimWidth) desc.width = control.claimWidth;
+    if (control.claimHeight) desc.height = control.claimHeight;
+    if (control.claimStride) desc.stride = control.claimStride;
 }
 
 void FillPattern(uint8_t* bits, int64_t stride, int64_t height) {

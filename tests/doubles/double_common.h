@@ -51,6 +51,9 @@ struct Table {
 // CreateClassOnce for a double whose table is `table`.
 imageio3::ComponentBase* Create(imageio3::ModuleHandle module, const Table& table);
 
+// Applies the control block's claims to a descriptor the double hands out or fills.
+void ApplyClaims(imageio3::ImageDesc& desc);
+
 void FillPattern(uint8_t* bits, int64_t stride, int64_t height);
 bool AllZero(const void* data, size_t size);
 int64_t Checksum(const uint8_t* data, size_t size);
