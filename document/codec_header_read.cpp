@@ -11,7 +11,7 @@ bool ReadHeader(ImageDocument& document, BITMAPINFO* header) {
 
 // A codec file whose header cannot be read opens with the FAIL picture's size.
 int32_t DescribeUnreadable(ImageDocument& document) {
-    document.DescribeHeaderOnly(165, 110);
+    document.DescribeHeaderOnly(kFailPictureWidth, kFailPictureHeight);
     return 1;
 }
 

@@ -10,8 +10,8 @@
 namespace imageio3 {
 namespace {
 
-constexpr int32_t kWidth = 165;
-constexpr int32_t kHeight = 110;
+constexpr int32_t kWidth = kFailPictureWidth;
+constexpr int32_t kHeight = kFailPictureHeight;
 constexpr size_t kTablePixels = 18064;
 
 constexpr uint8_t kTable[] = {
