@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    const bool ok = Render(imageio3::MakeFolderPicture, folder + "/folder.png") &
-                    Render(imageio3::MakeFailPicture, folder + "/fail.png");
-    return ok ? 0 : 1;
+    const bool folderWritten = Render(imageio3::MakeFolderPicture, folder + "/folder.png");
+    const bool failWritten = Render(imageio3::MakeFailPicture, folder + "/fail.png");
+    return folderWritten && failWritten ? 0 : 1;
 }
