@@ -1,0 +1,47 @@
+#!/bin/bash
+# Runs fuzz targets of the fuzz build one after the other, each for SECONDS.
+#   fuzz/run_fuzzers.sh [-t SECONDS] [TARGET...]     (default: 300 s, every target)
+# Each target keeps its growing corpus in build/fuzz/corpus/<target>/ and its
+# crashes, timeouts and leaks in build/fuzz/artifacts/<target>/; it starts from
+# the generated seeds and, for the codec targets, reads the shared corpus of its
+# formats as further seeds (never written to).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build/fuzz
+shared=${IMAGEIO3_SHARED_DIR:-$root/../shared}
+seconds=300
+if [[ ${1:-} == -t ]]; then
+    seconds=$2
+    shift 2
+fi
+targets=("$@")
+if [[ ${#targets[@]} -eq 0 ]]; then
+    targets=(fuzz_codec_bmp fuzz_codec_gif fuzz_codec_jpeg fuzz_codec_tiff fuzz_codec_ico fuzz_codec_wmf
+             fuzz_codec_auto fuzz_exif fuzz_raw_qkf fuzz_raw_tem fuzz_dib)
+fi
+
+formats_of() {
+    case $1 in
+        fuzz_codec_auto) echo bmp gif jpeg tiff ico wmf ;;
+        fuzz_codec_*) echo "${1#fuzz_codec_}" ;;
+        fuzz_exif) echo jpeg ;;
+    esac
+}
+
+[[ -d $build/seeds ]] || "$root/fuzz/make_seeds.py" "$build/seeds" > /dev/null
+for target in "${targets[@]}"; do
+    binary=$build/bin/$target
+    [[ -x $binary ]] || { echo "no $binary: cmake --preset fuzz && cmake --build --preset fuzz" >&2; exit 2; }
+    mkdir -p "$build/corpus/$target" "$build/artifacts/$target"
+    seeds=("$build/seeds/$target")
+    for format in $(formats_of "$target"); do
+        [[ -d $shared/corpus/$format ]] && seeds+=("$shared/corpus/$format")
+    done
+    echo "== $target: $seconds s"
+    "$binary" "$build/corpus/$target" "${seeds[@]}" -max_total_time="$seconds" -timeout=10 \
+        -rss_limit_mb=3072 -max_len=65536 -print_final_stats=1 \
+        -artifact_prefix="$build/artifacts/$target/" 2> "$build/artifacts/$target/log.txt" || true
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$build/artifacts/$target/log.txt" || true
+    ls "$build/artifacts/$target" | grep -v '^log.txt$' || true
+done
