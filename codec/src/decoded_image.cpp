@@ -1,15 +1,33 @@
 #include "decoded_image.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <limits>
 
 namespace imgcodec {
 
+namespace {
+
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+
+// Large pictures are written once from start to end; huge pages spare them one
+// page fault per 4 KiB where the system offers them.
+void PreferHugePages(uint8_t* block, size_t size) {
+    const auto start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHugePage - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 PixelBuffer PixelBuffer::Allocate(size_t size) {
     PixelBuffer buffer;
     if (size == 0) return buffer;
     buffer.data_.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
-    if (buffer.data_) buffer.size_ = size;
+    if (!buffer.data_) return buffer;
+    buffer.size_ = size;
+    PreferHugePages(buffer.data_.get(), size);
     return buffer;
 }
 

@@ -1,3 +1,6 @@
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 
 #include "counters.h"
@@ -7,10 +10,26 @@ namespace platform {
 
 // calloc hands large blocks straight from fresh zero pages, and keeps the
 // sanitizers able to see every overrun.
+namespace {
+
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+
+// Rasters are written once from start to end; huge pages spare them one page
+// fault per 4 KiB where the system offers them.
+void PreferHugePages(void* block, size_t size) {
+    const auto start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHugePage - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 void* PageAlloc(size_t size) {
     if (size == 0) return nullptr;
     void* block = std::calloc(size, 1);
-    if (block) ++detail::Tallies().pageAllocs;
+    if (!block) return nullptr;
+    ++detail::Tallies().pageAllocs;
+    PreferHugePages(block, size);
     return block;
 }
 
