@@ -14,6 +14,10 @@ using WriteState = TiffWriter::State;
 
 int DropMessage(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
+// No single block libtiff allocates for a picture this codec accepts comes near
+// this; damaged files claim far more.
+constexpr tmsize_t kMaxSingleAllocation = tmsize_t{1} << 30;
+
 struct OptionsRelease {
     void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
 };
@@ -24,6 +28,7 @@ TiffHandle Open(const char* mode, thandle_t state, TIFFReadWriteProc read, TIFFR
     if (!options) return nullptr;
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), DropMessage, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), DropMessage, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxSingleAllocation);
     const auto close = [](thandle_t) { return 0; };
     const auto unmap = [](thandle_t, tdata_t, toff_t) {};
     return TiffHandle(TIFFClientOpenExt("memory", mode, state, read, write, seek, close, size, map, unmap,
