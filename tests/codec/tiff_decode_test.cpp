@@ -41,15 +41,22 @@ struct Sample {
     uint8_t alpha;
 };
 
-// A 2 x 2 RGBA TIFF written by libtiff with the given kind of alpha.
+// A TIFF opened for writing by libtiff with its size and sample layout set.
+TIFF* CreateTiff(const std::filesystem::path& path, uint32_t width, uint32_t height, uint16_t bits,
+                 uint16_t samples, uint16_t photometric) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+    return tiff;
+}
+
+// A 2 x 2 RGBA TIFF with the given kind of alpha.
 std::filesystem::path WriteRgba(const TempDir& dir, uint16_t alphaKind, const Sample (&pixels)[4]) {
     const auto path = dir / ("alpha" + std::to_string(alphaKind) + ".tif");
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 2);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 2);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFF* tiff = CreateTiff(path, 2, 2, 8, 4, PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &alphaKind);
     for (uint32_t row = 0; row < 2; ++row) {
@@ -107,12 +114,7 @@ TEST(TiffDecode, ResolutionBecomesPixelsPerMetre) {
                  {72, 72, 0, 2835, 2835}, {72, 72, RESUNIT_NONE, 0, 0}};
     for (const auto& c : cases) {
         const auto path = dir / "resolution.tif";
-        TIFF* tiff = TIFFOpen(path.c_str(), "w");
-        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 1);
-        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1);
-        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFF* tiff = CreateTiff(path, 1, 1, 8, 1, PHOTOMETRIC_MINISBLACK);
         TIFFSetField(tiff, TIFFTAG_XRESOLUTION, c.x);
         TIFFSetField(tiff, TIFFTAG_YRESOLUTION, c.y);
         if (c.unit) TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, c.unit);
@@ -143,12 +145,7 @@ TEST(TiffDecode, HeaderReadLeavesThePixelsAlone) {
 TEST(TiffDecode, RefusesPicturesTooLargeForTheDescriptor) {
     TempDir dir;
     const auto path = dir / "huge.tif";
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 70000);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 70000);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFF* tiff = CreateTiff(path, 70000, 70000, 1, 1, PHOTOMETRIC_MINISWHITE);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
     TIFFWriteDirectory(tiff);
     TIFFClose(tiff);
