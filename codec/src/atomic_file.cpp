@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <string>
 
 #include "encoders.h"
@@ -84,10 +85,7 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
-}  // namespace
-
-bool WriteFileAtomically(const char* path, std::span<const uint8_t> bytes) {
-    if (!path || !*path) return false;
+bool Replace(const char* path, std::span<const uint8_t> bytes) {
     const std::string target(path);
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
@@ -101,6 +99,17 @@ bool WriteFileAtomically(const char* path, std::span<const uint8_t> bytes) {
         return false;
     SyncFolder(folder);
     return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const char* path, std::span<const uint8_t> bytes) {
+    if (!path || !*path) return false;
+    try {
+        return Replace(path, bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 }  // namespace imgcodec
