@@ -8,8 +8,6 @@
 
 namespace platform {
 
-// calloc hands large blocks straight from fresh zero pages, and keeps the
-// sanitizers able to see every overrun.
 namespace {
 
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
@@ -24,6 +22,8 @@ void PreferHugePages(void* block, size_t size) {
 
 }  // namespace
 
+// calloc hands large blocks straight from fresh zero pages, and keeps the
+// sanitizers able to see every overrun.
 void* PageAlloc(size_t size) {
     if (size == 0) return nullptr;
     void* block = std::calloc(size, 1);
