@@ -11,6 +11,11 @@ std::span<const Command> Commands() {
                 "pixel. --depth-mode 1 reports codec pictures at their own depth. Exits 1 when a\n"
                 "file cannot be opened.",
                 RunInfo},
+        Command{"exif", kExifUsage,
+                "Prints the EXIF record of FILE as JSON: camera, date, exposure, resolution,\n"
+                "thumbnail position and maker values; \"exif\": false when the file has none.\n"
+                "Exits 1 when the file cannot be opened or its record cannot be read.",
+                RunExif},
     };
     return kCommands;
 }
