@@ -17,9 +17,10 @@ std::span<const Command> Commands() {
                 "      on standard error and makes the exit status 1; a usage error gives 2.",
                 RunInfo},
         Command{"exif", kExifUsage,
-                "Prints the EXIF record of FILE as JSON: camera, date, exposure, resolution,\n"
-                "thumbnail position and maker values; \"exif\": false when the file has none.\n"
-                "Exits 1 when the file cannot be opened or its record cannot be read.",
+                "      Opens FILE through the module and prints its EXIF record as JSON: camera,\n"
+                "      date, exposure, resolution, thumbnail position and maker values, or\n"
+                "      \"exif\": false when the file has none. A file that cannot be opened or\n"
+                "      whose record cannot be read makes the exit status 1; a usage error gives 2.",
                 RunExif},
     };
     return kCommands;
