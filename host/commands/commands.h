@@ -19,4 +19,7 @@ std::span<const Command> Commands();
 
 int RunInfo(ModuleHost& module, std::span<char* const> args);
 
+extern const char kExifUsage[];
+int RunExif(ModuleHost& module, std::span<char* const> args);
+
 }  // namespace host
