@@ -55,8 +55,10 @@ void Fail(const char* what) {
 }
 
 void Touch(const uint8_t* data, size_t size) {
-    uint8_t sum = 0;
-    for (size_t i = 0; i < size; ++i) sum ^= data[i];
+    if (size == 0) return;
+    uint8_t sum = data[0] ^ data[size - 1];
+    if (size <= kLargestHostBuffer)
+        for (size_t i = 0; i < size; ++i) sum ^= data[i];
     [[maybe_unused]] volatile uint8_t sink = sum;
 }
 

@@ -20,8 +20,9 @@ inline constexpr uint64_t kLargestHostBuffer = uint64_t{256} << 20;
 // keeps the input as a crash.
 [[noreturn]] void Fail(const char* what);
 
-// Reads every byte of a block the code under test handed out, so that the
-// sanitizers see a block shorter than claimed.
+// Reads every byte of a block the code under test handed out (only its ends
+// when it is larger than kLargestHostBuffer), so that the sanitizers see a block
+// shorter than claimed.
 void Touch(const uint8_t* data, size_t size);
 
 // After a successful decode: the header, the buffer size, the alpha plane and

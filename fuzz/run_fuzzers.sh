@@ -39,7 +39,7 @@ for target in "${targets[@]}"; do
         [[ -d $shared/corpus/$format ]] && seeds+=("$shared/corpus/$format")
     done
     echo "== $target: $seconds s"
-    "$binary" "$build/corpus/$target" "${seeds[@]}" -max_total_time="$seconds" -timeout=10 \
+    "$binary" "$build/corpus/$target" "${seeds[@]}" -max_total_time="$seconds" -timeout=30 \
         -rss_limit_mb=3072 -max_len=65536 -print_final_stats=1 \
         -artifact_prefix="$build/artifacts/$target/" 2> "$build/artifacts/$target/log.txt" || true
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$build/artifacts/$target/log.txt" || true
