@@ -1,0 +1,187 @@
+// Decodes every JPEG, TIFF, BMP, ICO, GIF and WMF input of the shared corpus
+// through CodecImage and compares it with its reference decode. Valid pictures
+// must decode and match; odd ones may fail, but must match when they decode;
+// invalid and crash files only have to come back without a crash or hang.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codec_picture.h"
+#include "compare_rules.h"
+#include "corpus_index.h"
+#include "test_support.h"
+
+namespace corpustest {
+namespace {
+
+constexpr std::array<std::string_view, 4> kAsserted{"bmp", "ico", "gif", "wmf"};
+// Printed, not asserted, until their decoders are in: then move them to kAsserted.
+constexpr std::array<std::string_view, 2> kReportedOnly{"jpeg", "tiff"};
+
+struct ExpectedDifference {
+    std::string_view path;
+    std::string_view reason;
+    // Another decoder's picture (under corpus/) that this one must match exactly.
+    std::string_view alternative = {};
+};
+
+constexpr std::string_view kOutsideFrame =
+    "screen outside the first frame shows the background colour (white without one); Pillow shows colour 0";
+constexpr std::string_view kLibwmfRefuses = "libwmf refuses its records (ImageMagick, also through libwmf, fails too)";
+
+// Pictures this codec decodes differently from the reference decoder, on purpose.
+constexpr ExpectedDifference kExpectedDifferences[] = {
+    {"corpus/bmp/bmpsuite/g/pal4rle.bmp", "Pillow 9.4 mis-decodes RLE4", "corpus/bmp/bmpsuite/html/pal4.png"},
+    {"corpus/bmp/bmpsuite/q/pal4rlecut.bmp", "pixels a cut RLE stream never reaches are index 0",
+     "corpus/bmp/bmpsuite/html/pal4rlecut-0.png"},
+    {"corpus/bmp/bmpsuite/q/pal4rletrns.bmp", "pixels an RLE delta skips are index 0",
+     "corpus/bmp/bmpsuite/html/pal4rletrns-0.png"},
+    {"corpus/bmp/bmpsuite/q/pal8rletrns.bmp", "pixels an RLE delta skips are index 0",
+     "corpus/bmp/bmpsuite/html/pal8rletrns-0.png"},
+    {"corpus/ico/image-rs/two-entry-order-test.ico", "of two equal entries Pillow takes the last, we the first",
+     "corpus/ico/image-rs/two-entry-order-test.ico.png"},
+    {"corpus/ico/rust-ico/litexl.ico", "two entries claim 256 pixels; we take the first, a 512 x 512 PNG",
+     "corpus/ico/rust-ico/litexl512x512.png"},
+    {"corpus/ico/pillow/mask_1.cur", "Pillow ignores a cursor's AND mask; masked pixels are white here"},
+    {"corpus/ico/pillow/mask_L.cur", "Pillow ignores a cursor's AND mask; masked pixels are white here"},
+    {"corpus/gif/gdk-pixbuf/gif-test-suite/high-color.gif", kOutsideFrame},
+    {"corpus/gif/gdk-pixbuf/gif-test-suite/image-inside-bg.gif", kOutsideFrame},
+    {"corpus/gif/gdk-pixbuf/gif-test-suite/image-outside-bg.gif", kOutsideFrame},
+    {"corpus/gif/gdk-pixbuf/gif-test-suite/image-overlap-bg.gif", kOutsideFrame},
+    {"corpus/gif/gdk-pixbuf/gif-test-suite/images-combine.gif", kOutsideFrame},
+    {"corpus/gif/image-rs/anim/issue_1455_undersized.gif", kOutsideFrame},
+    {"corpus/gif/wuffs/artificial-gif/background-color.gif", kOutsideFrame},
+    {"corpus/wmf/libuemf/test_libuemf_ref.wmf", kLibwmfRefuses},
+    {"corpus/wmf/wmf2svg/fulltest.wmf", kLibwmfRefuses},
+    {"corpus/wmf/libwmf/text.wmf", "ImageMagick crops this plain metafile; libwmf's extent holds all its text"},
+};
+
+const ExpectedDifference* FindExpectedDifference(std::string_view path) {
+    for (const auto& difference : kExpectedDifferences)
+        if (difference.path == path) return &difference;
+    return nullptr;
+}
+
+bool Asserted(std::string_view format) {
+    return std::find(kAsserted.begin(), kAsserted.end(), format) != kAsserted.end();
+}
+
+struct Tally {
+    int files = 0, decoded = 0, failed = 0, matched = 0, differing = 0, expected = 0, unreferenced = 0;
+};
+
+class CorpusRun {
+public:
+    explicit CorpusRun(std::string format) : format_(std::move(format)) {}
+
+    void Check(const CorpusEntry& entry) {
+        Tally& tally = tallies_[entry.category];
+        ++tally.files;
+        const auto path = testsupport::SharedDir() / entry.path;
+        const auto output = DecodeWithCodec(path);
+        const ExpectedDifference* expected = FindExpectedDifference(entry.path);
+        const bool judged = entry.category == "valid" || entry.category == "odd";
+        CheckHeaderAgrees(entry, path, output);
+        if (!output) {
+            ++tally.failed;
+            if (entry.category == "valid" && !expected) Problem(entry, "does not decode");
+            return;
+        }
+        ++tally.decoded;
+        if (!entry.reference) {
+            ++tally.unreferenced;
+            return;
+        }
+        const auto picture = ToPicture(*output);
+        if (!picture) return Problem(entry, "the codec's rows do not form a DIB");
+        RgbaImage reference;
+        if (!ReadPng(entry.reference->png, reference)) return Problem(entry, "reference unreadable");
+        const Verdict verdict = Compare(*picture, reference, *entry.reference);
+        if (expected) {
+            ++tally.expected;
+            if (verdict.match && judged) Problem(entry, "listed as an expected difference but matches");
+            if (!expected->alternative.empty()) CheckAlternative(entry, *picture, expected->alternative);
+        } else if (verdict.match) {
+            ++tally.matched;
+        } else {
+            ++tally.differing;
+            if (judged) Problem(entry, entry.reference->rule + ": " + verdict.detail);
+        }
+    }
+
+    void Print(bool withProblems) const {
+        for (const auto& [category, t] : tallies_)
+            std::printf("%-5s %-8s files %4d  decoded %4d  failed %4d  matched %4d  differ %3d  expected %2d  no-ref %3d\n",
+                        format_.c_str(), category.c_str(), t.files, t.decoded, t.failed, t.matched, t.differing,
+                        t.expected, t.unreferenced);
+        if (withProblems)
+            for (const auto& problem : problems_) std::printf("  %s\n", problem.c_str());
+    }
+
+    const std::vector<std::string>& problems() const { return problems_; }
+
+private:
+    void CheckAlternative(const CorpusEntry& entry, const CodecPicture& picture, std::string_view alternative) {
+        Reference rule;
+        rule.png = testsupport::SharedDir() / alternative;
+        rule.rule = "exact";
+        RgbaImage reference;
+        if (!ReadPng(rule.png, reference)) return Problem(entry, "alternative reference unreadable");
+        rule.width = reference.width;
+        rule.height = reference.height;
+        const Verdict verdict = Compare(picture, reference, rule);
+        if (!verdict.match) Problem(entry, "against " + std::string(alternative) + ": " + verdict.detail);
+    }
+
+    // The module sizes its raster from the header read before the full decode.
+    void CheckHeaderAgrees(const CorpusEntry& entry, const std::filesystem::path& path,
+                           const std::optional<CodecOutput>& output) {
+        if (!output) return;
+        const auto header = DecodeHeaderWithCodec(path);
+        if (!header) return Problem(entry, "decodes, but its header read fails");
+        const auto& full = output->info.bmiHeader;
+        if (header->biWidth != full.biWidth || std::abs(header->biHeight) != std::abs(full.biHeight) ||
+            header->biBitCount != full.biBitCount)
+            Problem(entry, "header read differs from the decoded header");
+    }
+
+    void Problem(const CorpusEntry& entry, const std::string& what) {
+        problems_.push_back(entry.category + " " + entry.path + ": " + what);
+    }
+
+    std::string format_;
+    std::map<std::string, Tally> tallies_;
+    std::vector<std::string> problems_;
+};
+
+class CorpusFormat : public testing::TestWithParam<std::string_view> {};
+
+TEST_P(CorpusFormat, DecodesAndMatchesReferences) {
+    const std::string format(GetParam());
+    CorpusRun run(format);
+    int files = 0;
+    for (const auto& entry : ReadCorpusIndex(testsupport::SharedDir()))
+        if (entry.format == format) run.Check(entry), ++files;
+    run.Print(Asserted(format));
+    ASSERT_GT(files, 0) << "no " << format << " inputs in the corpus manifest";
+    if (!Asserted(format)) GTEST_SKIP() << format << " results are reported, not asserted";
+    EXPECT_TRUE(run.problems().empty()) << run.problems().size() << " problems, listed above";
+}
+
+std::vector<std::string_view> AllFormats() {
+    std::vector<std::string_view> formats(kAsserted.begin(), kAsserted.end());
+    formats.insert(formats.end(), kReportedOnly.begin(), kReportedOnly.end());
+    return formats;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusFormat, testing::ValuesIn(AllFormats()),
+                         [](const testing::TestParamInfo<std::string_view>& param) { return std::string(param.param); });
+
+}  // namespace
+}  // namespace corpustest
