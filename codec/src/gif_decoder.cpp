@@ -93,12 +93,12 @@ void Lay(const GifFileType* gif, FirstFrame& frame) {
     const bool covers = d.Left == 0 && d.Top == 0 && d.Width == frame.canvasWidth && d.Height == frame.canvasHeight;
     const bool backgroundIndexed = backgroundKnown && frame.colours == global;
     frame.fillIndex = backgroundIndexed ? gif->SBackGroundColor : 0;
-    if (frame.transparent != NO_TRANSPARENT_COLOR)
-        frame.delivery = Delivery::Transparent, frame.fillBgr = {255, 255, 255};
-    else if (covers || backgroundIndexed)
-        frame.delivery = Delivery::Indexed;
-    else
-        frame.delivery = Delivery::Bgr;
+    if (frame.transparent != NO_TRANSPARENT_COLOR) {
+        frame.delivery = Delivery::Transparent;
+        frame.fillBgr = {255, 255, 255};
+    } else {
+        frame.delivery = covers || backgroundIndexed ? Delivery::Indexed : Delivery::Bgr;
+    }
 }
 
 using ColourTable = std::array<RGBQUAD, 256>;
@@ -160,7 +160,9 @@ public:
             if (line[x] == frame_.transparent) continue;
             const RGBQUAD& c = colours_[line[x]];
             uint8_t* pixel = row + 3 * (left + x);
-            pixel[0] = c.rgbBlue, pixel[1] = c.rgbGreen, pixel[2] = c.rgbRed;
+            pixel[0] = c.rgbBlue;
+            pixel[1] = c.rgbGreen;
+            pixel[2] = c.rgbRed;
             if (alpha) alpha[left + x] = 255;
         }
     }

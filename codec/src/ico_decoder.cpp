@@ -1,8 +1,8 @@
 // ICO and CUR files: a directory of pictures, each a PNG stream or a DIB whose
 // header counts the rows twice: the colour (XOR) rows, then a 1-bit AND mask.
 #include <algorithm>
-#include <utility>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "dib_decoder.h"
@@ -43,19 +43,21 @@ uint16_t EntryCount(Input in) {
     return ReadLe16(in.data + 4);
 }
 
-// Entries whose data starts inside the file. Their data is taken to run to the
+// Entries whose data starts inside the file, after the directory. Their data is taken to run to the
 // file's end: writers get the stored length wrong, and the entry's own header
 // says how much it needs.
 std::vector<IconEntry> ReadDirectory(Input in) {
-    const uint16_t count = EntryCount(in);
-    const bool cursor = ReadLe16(in.data + 2) == kCursor;
     std::vector<IconEntry> entries;
+    const uint16_t count = EntryCount(in);
+    if (count == 0) return entries;
+    const bool cursor = ReadLe16(in.data + 2) == kCursor;
+    const size_t directoryEnd = kDirectoryHeader + count * kEntrySize;
     for (size_t i = 0; i < count && kDirectoryHeader + (i + 1) * kEntrySize <= in.size; ++i) {
         const uint8_t* e = in.data + kDirectoryHeader + i * kEntrySize;
         const uint32_t width = e[0] ? e[0] : 256;
         const uint32_t height = e[1] ? e[1] : 256;
         const uint32_t offset = ReadLe32(e + 12);
-        if (offset < kDirectoryHeader || offset >= in.size) continue;
+        if (offset < directoryEnd || offset >= in.size) continue;
         IconEntry entry;
         entry.area = width * height;
         entry.data = {in.data + offset, in.size - offset};
@@ -109,7 +111,7 @@ bool DecodeIconDib(std::span<const uint8_t> data, DecodeWhat what, DecodedImage&
     if (!ReadDibHeader(data, header) || header.coding == DibCoding::Jpeg || header.coding == DibCoding::Png)
         return false;
     header.height /= 2;
-    if (header.height == 0) return false;
+    if (CheckedDibSize(header.width, header.height, header.bitCount) == 0) return false;
     // In an icon the fourth byte of a 32-bit pixel is alpha even without masks.
     if (header.bitCount == 32 && header.coding == DibCoding::Rgb) header.masks.alpha = 0xFF000000;
     const uint64_t pixelOffset = header.tableOffset + DeclaredTableBytes(header);
@@ -130,18 +132,13 @@ bool DecodeEntry(const IconEntry& entry, DecodeWhat what, DecodedImage& out) {
 
 }  // namespace
 
-bool RecogniseIco(Input in) {
-    const uint16_t count = in.data ? EntryCount(in) : 0;
-    if (count == 0 || in.size < kDirectoryHeader + kEntrySize) return false;
-    const uint32_t length = ReadLe32(in.data + kDirectoryHeader + 8);
-    const uint32_t offset = ReadLe32(in.data + kDirectoryHeader + 12);
-    return length > 0 && offset >= kDirectoryHeader + kEntrySize && offset < in.size;
-}
+// Reserved 0, type icon or cursor, and an entry whose data starts inside the file.
+bool RecogniseIco(Input in) { return in.data && !ReadDirectory(in).empty(); }
 
 // The largest entry, then the deepest, then the first; an entry that does not
 // decode gives way to the next.
 bool DecodeIco(Input in, DecodeWhat what, DecodedImage& out) {
-    if (!RecogniseIco(in)) return false;
+    if (!in.data) return false;
     std::vector<IconEntry> entries = ReadDirectory(in);
     std::stable_sort(entries.begin(), entries.end(), [](const IconEntry& a, const IconEntry& b) {
         return a.area != b.area ? a.area > b.area : a.depth > b.depth;
