@@ -37,10 +37,7 @@ Verdict PerPixel(const CodecPicture& ours, const RgbaImage& reference, Equal equ
     return {false, Describe(differing, firstX, firstY, ours.image.Pixel(firstX, firstY), reference.Pixel(firstX, firstY))};
 }
 
-// 16-bit pixels are compared at the precision they hold.
-Verdict Exact(const CodecPicture& ours, const RgbaImage& reference) {
-    return PerPixel(ours, reference, [](int o, int r, int bits) { return (o >> (8 - bits)) == (r >> (8 - bits)); });
-}
+Verdict Exact(const CodecPicture& ours, const RgbaImage& reference) { return CompareWithin(ours, reference, 0); }
 
 Verdict Within2(const CodecPicture& ours, const RgbaImage& reference) {
     return PerPixel(ours, reference, [](int o, int r, int) { return std::abs(o - r) <= 2; });
@@ -118,6 +115,15 @@ Verdict SameShape(const CodecPicture& ours, const Reference& reference) {
 }
 
 }  // namespace
+
+Verdict CompareWithin(const CodecPicture& ours, const RgbaImage& reference, int tolerance) {
+    if (ours.image.width != reference.width || ours.image.height != reference.height)
+        return {false, "size " + std::to_string(ours.image.width) + "x" + std::to_string(ours.image.height) +
+                           " against " + std::to_string(reference.width) + "x" + std::to_string(reference.height)};
+    return PerPixel(ours, reference, [tolerance](int o, int r, int bits) {
+        return std::abs((o >> (8 - bits)) - (r >> (8 - bits))) <= tolerance;
+    });
+}
 
 Verdict Compare(const CodecPicture& ours, const RgbaImage& reference, const Reference& rule) {
     if (rule.rule == "visual") return SameShape(ours, rule);

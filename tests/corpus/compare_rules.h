@@ -18,4 +18,8 @@ struct Verdict {
 // that the aspect ratio agrees, since the rendering size is a choice.
 Verdict Compare(const CodecPicture& ours, const RgbaImage& reference, const Reference& rule);
 
+// Same size, and every channel within `tolerance` at the precision the codec
+// delivered (16-bit pixels hold fewer bits), where the reference is opaque.
+Verdict CompareWithin(const CodecPicture& ours, const RgbaImage& reference, int tolerance);
+
 }  // namespace corpustest

@@ -27,15 +27,20 @@ constexpr std::array<std::string_view, 2> kReportedOnly{"jpeg", "tiff"};
 struct ExpectedDifference {
     std::string_view path;
     std::string_view reason;
-    // Another decoder's picture (under corpus/) that this one must match exactly.
+    // Another decoder's picture (under the shared folder) that this one must match,
+    // channel by channel within `tolerance`.
     std::string_view alternative = {};
+    int tolerance = 0;
 };
 
 constexpr std::string_view kOutsideFrame =
     "screen outside the first frame shows the background colour (white without one); Pillow shows colour 0";
 constexpr std::string_view kLibwmfRefuses = "libwmf refuses its records (ImageMagick, also through libwmf, fails too)";
+constexpr std::string_view kUnreadable = "Pillow cannot read it; its suite's own rendering is the reference";
+constexpr std::string_view kRounding = "Pillow cannot read it; its suite scales wide channels with other rounding";
 
-// Pictures this codec decodes differently from the reference decoder, on purpose.
+// Pictures this codec decodes differently from the reference decoder, on purpose,
+// or that the reference decoder cannot read.
 constexpr ExpectedDifference kExpectedDifferences[] = {
     {"corpus/bmp/bmpsuite/g/pal4rle.bmp", "Pillow 9.4 mis-decodes RLE4", "corpus/bmp/bmpsuite/html/pal4.png"},
     {"corpus/bmp/bmpsuite/q/pal4rlecut.bmp", "pixels a cut RLE stream never reaches are index 0",
@@ -44,6 +49,34 @@ constexpr ExpectedDifference kExpectedDifferences[] = {
      "corpus/bmp/bmpsuite/html/pal4rletrns-0.png"},
     {"corpus/bmp/bmpsuite/q/pal8rletrns.bmp", "pixels an RLE delta skips are index 0",
      "corpus/bmp/bmpsuite/html/pal8rletrns-0.png"},
+    {"corpus/bmp/bmpsuite/g/rgb32bf.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/rgb24.png"},
+    {"corpus/bmp/bmpsuite/q/pal2.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/pal2.png"},
+    {"corpus/bmp/bmpsuite/q/pal8os2v2-16.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/pal8.png"},
+    {"corpus/bmp/bmpsuite/q/pal8oversizepal.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/pal8.png"},
+    {"corpus/bmp/bmpsuite/q/rgb16-231.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/rgb16-231.png"},
+    {"corpus/bmp/bmpsuite/q/rgb24png.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/rgb24.png"},
+    {"corpus/bmp/bmpsuite/q/rgb32h52.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/rgb24.png"},
+    {"corpus/bmp/bmpsuite/q/rgba16-4444.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/rgba16-4444.png"},
+    {"corpus/bmp/bmpsuite/q/rgba32.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/rgba32.png"},
+    {"corpus/bmp/bmpsuite/q/rgba32abf.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/rgba32.png"},
+    {"corpus/bmp/bmpsuite/q/rgba32h56.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/rgba32.png"},
+    {"corpus/bmp/bmpsuite/q/rgb32-111110.bmp", kRounding, "corpus/bmp/bmpsuite/html/rgb24.png", 1},
+    {"corpus/bmp/bmpsuite/q/rgba16-1924.bmp", kRounding, "corpus/bmp/bmpsuite/html/rgba16-1924.png", 1},
+    {"corpus/bmp/bmpsuite/q/rgba32-61754.bmp", kRounding, "corpus/bmp/bmpsuite/html/rgba32-61754.png", 1},
+    {"corpus/bmp/image-rs/V3_A1_R5_G5_B5.bmp", kUnreadable, "corpus/bmp/image-rs/V3_A1_R5_G5_B5.bmp.png"},
+    {"corpus/bmp/image-rs/V3_A1_R5_G5_B5_Top_Down.bmp", kUnreadable,
+     "corpus/bmp/image-rs/V3_A1_R5_G5_B5_Top_Down.bmp.png"},
+    {"corpus/bmp/image-rs/V3_A4_R4_G4_B4.bmp", kUnreadable, "corpus/bmp/image-rs/V3_A4_R4_G4_B4.bmp.png"},
+    {"corpus/bmp/image-rs/V3_A4_R4_G4_B4_Top_Down.bmp", kUnreadable,
+     "corpus/bmp/image-rs/V3_A4_R4_G4_B4_Top_Down.bmp.png"},
+    {"corpus/bmp/image-rs/V3_R5_G6_B5.bmp", kUnreadable, "corpus/bmp/image-rs/V3_R5_G6_B5.bmp.png"},
+    {"corpus/bmp/image-rs/V3_R5_G6_B5_Top_Down.bmp", kUnreadable, "corpus/bmp/image-rs/V3_R5_G6_B5_Top_Down.bmp.png"},
+    {"corpus/bmp/image-rs/V3_X4_R4_G4_B4.bmp", kUnreadable, "corpus/bmp/image-rs/V3_X4_R4_G4_B4.bmp.png"},
+    {"corpus/bmp/image-rs/V3_X4_R4_G4_B4_Top_Down.bmp", kUnreadable,
+     "corpus/bmp/image-rs/V3_X4_R4_G4_B4_Top_Down.bmp.png"},
+    {"corpus/bmp/image-rs/V3_X8_R8_G8_B8.bmp", kUnreadable, "corpus/bmp/image-rs/V3_X8_R8_G8_B8.bmp.png"},
+    {"corpus/bmp/image-rs/V3_X8_R8_G8_B8_Top_Down.bmp", kUnreadable,
+     "corpus/bmp/image-rs/V3_X8_R8_G8_B8_Top_Down.bmp.png"},
     {"corpus/ico/image-rs/two-entry-order-test.ico", "of two equal entries Pillow takes the last, we the first",
      "corpus/ico/image-rs/two-entry-order-test.ico.png"},
     {"corpus/ico/rust-ico/litexl.ico", "two entries claim 256 pixels; we take the first, a 512 x 512 PNG",
@@ -94,19 +127,24 @@ public:
             return;
         }
         ++tally.decoded;
-        if (!entry.reference) {
+        const bool alternative = expected && !expected->alternative.empty();
+        if (!entry.reference && !alternative) {
             ++tally.unreferenced;
             return;
         }
         const auto picture = ToPicture(*output);
         if (!picture) return Problem(entry, "the codec's rows do not form a DIB");
+        if (alternative) CheckAlternative(entry, *picture, *expected);
+        if (!entry.reference) {
+            ++tally.expected;
+            return;
+        }
         RgbaImage reference;
         if (!ReadPng(entry.reference->png, reference)) return Problem(entry, "reference unreadable");
         const Verdict verdict = Compare(*picture, reference, *entry.reference);
         if (expected) {
             ++tally.expected;
             if (verdict.match && judged) Problem(entry, "listed as an expected difference but matches");
-            if (!expected->alternative.empty()) CheckAlternative(entry, *picture, expected->alternative);
         } else if (verdict.match) {
             ++tally.matched;
         } else {
@@ -127,16 +165,12 @@ public:
     const std::vector<std::string>& problems() const { return problems_; }
 
 private:
-    void CheckAlternative(const CorpusEntry& entry, const CodecPicture& picture, std::string_view alternative) {
-        Reference rule;
-        rule.png = testsupport::SharedDir() / alternative;
-        rule.rule = "exact";
+    void CheckAlternative(const CorpusEntry& entry, const CodecPicture& picture, const ExpectedDifference& expected) {
         RgbaImage reference;
-        if (!ReadPng(rule.png, reference)) return Problem(entry, "alternative reference unreadable");
-        rule.width = reference.width;
-        rule.height = reference.height;
-        const Verdict verdict = Compare(picture, reference, rule);
-        if (!verdict.match) Problem(entry, "against " + std::string(alternative) + ": " + verdict.detail);
+        if (!ReadPng(testsupport::SharedDir() / expected.alternative, reference))
+            return Problem(entry, "alternative reference unreadable");
+        const Verdict verdict = CompareWithin(picture, reference, expected.tolerance);
+        if (!verdict.match) Problem(entry, "against " + std::string(expected.alternative) + ": " + verdict.detail);
     }
 
     // The module sizes its raster from the header read before the full decode.
