@@ -1,8 +1,11 @@
-// One codec format through every way a host reaches it: the in-memory decode with
-// the follow-up calls, the header read from a file, and the module's own
+// One codec format through every way a host reaches it: the header read from a
+// file, the in-memory decode with the follow-up calls, and the module's own
 // DecodeFromMemory. Built once per format: IMAGEIO3_FUZZ_TYPE is the in-memory
 // type code (0 recognises by content), IMAGEIO3_FUZZ_FILE the scratch file name,
 // whose extension is the hint a path gives.
+#include <cstdlib>
+#include <optional>
+
 #include "component/image_io.h"
 #include "fuzz_target.h"
 #include "harness.h"
@@ -11,19 +14,33 @@ namespace {
 
 constexpr uint32_t kType = IMAGEIO3_FUZZ_TYPE;
 
-void DecodeInMemory(const uint8_t* data, size_t size) {
+std::unique_ptr<CodecImage> MakeCodec() {
     auto codec = CreateCodecImage(0);
     if (!codec) fuzz::Fail("no codec object");
-    if (codec->DecodeImage(data, static_cast<uint32_t>(size), kType)) fuzz::DriveDecoded(*codec);
+    return codec;
 }
 
-void ReadHeaderFromFile(const uint8_t* data, size_t size) {
+std::optional<BITMAPINFOHEADER> ReadHeaderFromFile(const uint8_t* data, size_t size) {
     const std::string path = fuzz::WriteScratchFile(IMAGEIO3_FUZZ_FILE, data, size);
-    auto codec = CreateCodecImage(0);
-    if (!codec) fuzz::Fail("no codec object");
+    auto codec = MakeCodec();
+    if (!codec->DecodeImageHeader(path.c_str())) return std::nullopt;
     BITMAPINFO info{};
-    if (codec->DecodeImageHeader(path.c_str()) && !codec->GetBITMAPINFO(&info))
-        fuzz::Fail("GetBITMAPINFO fails after a successful header read");
+    if (!codec->GetBITMAPINFO(&info)) fuzz::Fail("GetBITMAPINFO fails after a successful header read");
+    return info.bmiHeader;
+}
+
+// The module gives the host the header's size, then delivers the decoded pixels
+// into a raster of that size.
+void DecodeInMemory(const uint8_t* data, size_t size, const std::optional<BITMAPINFOHEADER>& header) {
+    auto codec = MakeCodec();
+    if (!codec->DecodeImage(data, static_cast<uint32_t>(size), kType)) return;
+    BITMAPINFO info{};
+    if (header && codec->GetBITMAPINFO(&info) &&
+        (info.bmiHeader.biWidth != header->biWidth ||
+         std::abs(info.bmiHeader.biHeight) != std::abs(header->biHeight) ||
+         info.bmiHeader.biBitCount != header->biBitCount))
+        fuzz::Fail("the header read and the decode describe different pictures");
+    fuzz::DriveDecoded(*codec);
 }
 
 void DecodeThroughModule(const uint8_t* data, size_t size) {
@@ -44,8 +61,10 @@ void DecodeThroughModule(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > UINT32_MAX) return 0;
     fuzz::PageBalance balance;
-    DecodeInMemory(data, size);
-    ReadHeaderFromFile(data, size);
+    const auto header = ReadHeaderFromFile(data, size);
+    // As a host does: no pixels for a picture it could not hold.
+    if (header && fuzz::DibBytes(*header) > fuzz::kLargestHostBuffer) return 0;
+    DecodeInMemory(data, size, header);
     DecodeThroughModule(data, size);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -62,6 +63,12 @@ void Touch(const uint8_t* data, size_t size) {
     [[maybe_unused]] volatile uint8_t sink = sum;
 }
 
+uint64_t DibBytes(const BITMAPINFOHEADER& header) {
+    const uint64_t width = static_cast<uint64_t>(std::abs(int64_t{header.biWidth}));
+    const uint64_t rows = static_cast<uint64_t>(std::abs(int64_t{header.biHeight}));
+    return (width * header.biBitCount + 31) / 32 * 4 * rows;
+}
+
 void DriveDecoded(CodecImage& codec) {
     BITMAPINFO info{};
     if (!codec.GetBITMAPINFO(&info)) Fail("GetBITMAPINFO fails after a successful decode");
@@ -71,11 +78,9 @@ void DriveDecoded(CodecImage& codec) {
     if (header.biClrUsed > 256) Fail("a colour table larger than BITMAPINFO holds");
 
     const uint64_t width = static_cast<uint64_t>(header.biWidth);
-    const uint64_t rows = static_cast<uint64_t>(header.biHeight < 0 ? -int64_t{header.biHeight}
-                                                                    : int64_t{header.biHeight});
-    const uint64_t stride = (width * header.biBitCount + 31) / 32 * 4;
+    const uint64_t rows = static_cast<uint64_t>(std::abs(int64_t{header.biHeight}));
     const uint32_t size = codec.GetImgBitsBufSize();
-    if (size != stride * rows) Fail("GetImgBitsBufSize disagrees with the header");
+    if (size != DibBytes(header)) Fail("GetImgBitsBufSize disagrees with the header");
     if (codec.alphaPlane && header.biBitCount != 24) Fail("an alpha plane beside pixels not 24 bits deep");
     if (size > kLargestHostBuffer) return;
 

@@ -14,7 +14,10 @@ namespace fuzz {
 
 // A host would not hand out more for one picture; larger pictures are checked
 // up to their buffer size only, which keeps the fuzzers within their memory limit.
-inline constexpr uint64_t kLargestHostBuffer = uint64_t{256} << 20;
+inline constexpr uint64_t kLargestHostBuffer = uint64_t{64} << 20;
+
+// Bytes of the DIB rows a header describes (stride x |height|).
+uint64_t DibBytes(const BITMAPINFOHEADER& header);
 
 // Reports a broken promise of the code under test and aborts, so that libFuzzer
 // keeps the input as a crash.
