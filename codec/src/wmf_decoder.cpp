@@ -28,6 +28,8 @@ constexpr double kDotsPerInch = 96.0;
 constexpr int32_t kPixelsPerMeter = 3780;  // 96 dpi
 constexpr double kLongestSide = 4096.0;
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
+constexpr size_t kPlaceableBytes = 22;
+constexpr size_t kLargestRecordField = 12;  // in the standard header, in 16-bit words
 
 class WmfSession {
 public:
@@ -97,6 +99,14 @@ void FlattenOnWhite(DecodedImage& out) {
     out.alpha = PixelBuffer{};
 }
 
+// libwmf allocates a buffer of the header's largest record before it reads any
+// record; no record can be longer than the file.
+bool LargestRecordFits(Input in) {
+    const size_t header = ReadLe32(in.data) == kPlaceableKey ? kPlaceableBytes : 0;
+    const uint64_t largest = uint64_t{ReadLe32(in.data + header + kLargestRecordField)} * 2;
+    return largest <= in.size - header;
+}
+
 }  // namespace
 
 bool RecogniseWmf(Input in) {
@@ -109,7 +119,7 @@ bool RecogniseWmf(Input in) {
 }
 
 bool DecodeWmf(Input in, DecodeWhat what, DecodedImage& out) {
-    if (!RecogniseWmf(in)) return false;
+    if (!RecogniseWmf(in) || !LargestRecordFits(in)) return false;
     WmfSession session;
     wmfD_Rect bounds{};
     unsigned width = 0;
