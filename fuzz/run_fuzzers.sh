@@ -1,6 +1,8 @@
 #!/bin/bash
 # Runs fuzz targets of the fuzz build one after the other, each for SECONDS.
-#   fuzz/run_fuzzers.sh [-t SECONDS] [TARGET...]     (default: 300 s, every target)
+#   fuzz/run_fuzzers.sh [-t SECONDS] [-k] [TARGET...]   (default: 300 s, every target)
+# -k keeps going past crashes, timeouts and out-of-memory inputs (libFuzzer's fork
+# mode), so that a known fault does not end the run.
 # Each target keeps its growing corpus in build/fuzz/corpus/<target>/ and its
 # crashes, timeouts and leaks in build/fuzz/artifacts/<target>/; it starts from
 # the generated seeds and, for the codec targets, reads the shared corpus of its
@@ -11,10 +13,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
 shared=${IMAGEIO3_SHARED_DIR:-$root/../shared}
 seconds=300
-if [[ ${1:-} == -t ]]; then
-    seconds=$2
-    shift 2
-fi
+mode=()
+while [[ ${1:-} == -* ]]; do
+    case $1 in
+        -t) seconds=$2; shift 2 ;;
+        -k) mode=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1); shift ;;
+        *) echo "unknown option $1" >&2; exit 2 ;;
+    esac
+done
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
     targets=(fuzz_codec_bmp fuzz_codec_gif fuzz_codec_jpeg fuzz_codec_tiff fuzz_codec_ico fuzz_codec_wmf
@@ -40,8 +46,9 @@ for target in "${targets[@]}"; do
     done
     echo "== $target: $seconds s"
     "$binary" "$build/corpus/$target" "${seeds[@]}" -max_total_time="$seconds" -timeout=30 \
-        -rss_limit_mb=3072 -max_len=65536 -print_final_stats=1 \
+        -rss_limit_mb=3072 -max_len=65536 -print_final_stats=1 "${mode[@]}" \
         -artifact_prefix="$build/artifacts/$target/" 2> "$build/artifacts/$target/log.txt" || true
-    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$build/artifacts/$target/log.txt" || true
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$build/artifacts/$target/log.txt" ||
+        grep -E '^#[0-9]+: cov' "$build/artifacts/$target/log.txt" | tail -n 1 || true
     ls "$build/artifacts/$target" | grep -v '^log.txt$' || true
 done
