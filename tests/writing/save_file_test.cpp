@@ -66,16 +66,7 @@ TEST(SaveDib, HeaderAndRowsAreTheBottomUpDibOfTheRaster) {
     SaveRequest request = Request();
     ASSERT_EQ(SaveFile(ScriptedServices(script), "out.bmp", &raster.desc, 1, &request), 1);
 
-    const auto& h = script.encodedHeader.bmiHeader;
-    EXPECT_EQ(h.biSize, 40u);
-    EXPECT_EQ(h.biWidth, 5);
-    EXPECT_EQ(h.biHeight, 3);
-    EXPECT_EQ(h.biPlanes, 1);
-    EXPECT_EQ(h.biBitCount, 24);
-    EXPECT_EQ(h.biCompression, 0u);
-    EXPECT_EQ(h.biSizeImage, 16u * 3);
-    EXPECT_EQ(h.biClrUsed, 0u);
-    EXPECT_EQ(h.biClrImportant, 0u);
+    EXPECT_EQ(script.encodedHeader.bmiHeader, writingtest::Header24(5, 3, 16 * 3, 11810, 11810));
     const BITMAPINFO zero{};
     EXPECT_EQ(std::memcmp(script.encodedHeader.bmiColors, zero.bmiColors, sizeof zero.bmiColors), 0);
 

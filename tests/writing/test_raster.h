@@ -3,9 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "imageio3/imageio3.h"
+#include "imgcodec/dib_types.h"
+
+inline bool operator==(const BITMAPINFOHEADER& a, const BITMAPINFOHEADER& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 namespace writingtest {
 
@@ -31,5 +37,11 @@ struct TestRaster {
     std::vector<uint8_t> bytes;
     imageio3::ImageDesc desc{};
 };
+
+// The header of an uncompressed 24-bit bottom-up DIB.
+inline BITMAPINFOHEADER Header24(int32_t width, int32_t height, uint32_t sizeImage, int32_t xPelsPerMetre = 0,
+                                 int32_t yPelsPerMetre = 0) {
+    return {40, width, height, 1, 24, BI_RGB, sizeImage, xPelsPerMetre, yPelsPerMetre, 0, 0};
+}
 
 }  // namespace writingtest
