@@ -11,6 +11,7 @@ std::span<const Command> Commands() {
                 "pixel. --depth-mode 1 reports codec pictures at their own depth. Exits 1 when a\n"
                 "file cannot be opened.",
                 RunInfo},
+        Command{"convert", kConvertUsage, kConvertHelp, RunConvert},
     };
     return kCommands;
 }

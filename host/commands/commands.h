@@ -18,5 +18,8 @@ struct Command {
 std::span<const Command> Commands();
 
 int RunInfo(ModuleHost& module, std::span<char* const> args);
+int RunConvert(ModuleHost& module, std::span<char* const> args);
+extern const char kConvertUsage[];
+extern const char kConvertHelp[];
 
 }  // namespace host
