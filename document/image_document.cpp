@@ -43,7 +43,7 @@ constexpr KindEntry kCodecEntry(FileKind kind) { return {kind, true, false, Code
 constexpr std::array kKinds = {
     KindEntry{FileKind::Folder, false, false, FixedSize<214, 140>,
               [](ImageDocument& d, FileKind, const LoadOptions&) { return MakeFolderPicture(d); }},
-    KindEntry{FileKind::Shape, false, true, FixedSize<32, 32>,
+    KindEntry{FileKind::Shape, false, true, FixedSize<kShapeInfoSide, kShapeInfoSide>,
               [](ImageDocument& d, FileKind, const LoadOptions& o) { return LoadFigure(d, o.fitTarget); }},
     KindEntry{FileKind::Mds, false, true, FixedSize<120, 160>,
               [](ImageDocument& d, FileKind, const LoadOptions&) { return LoadMds(d); }},

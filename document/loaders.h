@@ -19,6 +19,9 @@ int32_t MakeFolderPicture(ImageDocument& document);
 int32_t MakeFailPicture(ImageDocument& document);
 
 // Sibling-backed kinds.
+// Width and height ReadInfo reports for shape files, and the size they are drawn
+// at when a load gives no target.
+inline constexpr int32_t kShapeInfoSide = 32;
 int32_t LoadPageDocument(ImageDocument& document, const char* path);
 int32_t ReadPageInfo(ImageDocument& document, const char* path);
 int32_t LoadDicom(ImageDocument& document);

@@ -22,12 +22,10 @@ int32_t ReadCollage(ComponentBase* self, char* path, imageio3::ImageDesc** image
 }
 
 const Table& TheTable() {
-    static const Table table = [] {
-        Table t;
-        t.slots[collage::kGetCollageTag] = imageio3::AsSlot<collage::GetCollageTagFn>(&GetCollageTag);
-        t.slots[collage::kReadCollage] = imageio3::AsSlot<collage::ReadCollageFn>(&ReadCollage);
-        return t;
-    }();
+    static const Table table{
+        {collage::kGetCollageTag, imageio3::AsSlot<collage::GetCollageTagFn>(&GetCollageTag)},
+        {collage::kReadCollage, imageio3::AsSlot<collage::ReadCollageFn>(&ReadCollage)},
+    };
     return table;
 }
 

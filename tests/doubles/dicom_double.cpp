@@ -58,15 +58,13 @@ uint32_t SaveDicom(ComponentBase*, const char* path, const imageio3::ImageDesc* 
 }
 
 const Table& TheTable() {
-    static const Table table = [] {
-        Table t;
-        t.slots[dicom::kOpenDicom] = imageio3::AsSlot<dicom::OpenDicomFn>(&OpenDicom);
-        t.slots[dicom::kGetDicomInfo] = imageio3::AsSlot<dicom::GetDicomInfoFn>(&GetDicomInfo);
-        t.slots[dicom::kGetPixelDataSize] = imageio3::AsSlot<dicom::GetPixelDataSizeFn>(&GetPixelDataSize);
-        t.slots[dicom::kGetPixelData] = imageio3::AsSlot<dicom::GetPixelDataFn>(&GetPixelData);
-        t.slots[dicom::kSaveDicom] = imageio3::AsSlot<dicom::SaveDicomFn>(&SaveDicom);
-        return t;
-    }();
+    static const Table table{
+        {dicom::kOpenDicom, imageio3::AsSlot<dicom::OpenDicomFn>(&OpenDicom)},
+        {dicom::kGetDicomInfo, imageio3::AsSlot<dicom::GetDicomInfoFn>(&GetDicomInfo)},
+        {dicom::kGetPixelDataSize, imageio3::AsSlot<dicom::GetPixelDataSizeFn>(&GetPixelDataSize)},
+        {dicom::kGetPixelData, imageio3::AsSlot<dicom::GetPixelDataFn>(&GetPixelData)},
+        {dicom::kSaveDicom, imageio3::AsSlot<dicom::SaveDicomFn>(&SaveDicom)},
+    };
     return table;
 }
 

@@ -48,6 +48,7 @@ imageio3::ImageDesc* DoubleObject::MakePicture() {
     pixels.assign(static_cast<size_t>(desc.stride) * static_cast<size_t>(std::max(desc.height, 0)), 0);
     FillPattern(pixels.data(), desc.stride, desc.height);
     desc.bits = pixels.empty() ? nullptr : pixels.data();
+    ApplyClaims(desc);
     return &desc;
 }
 
@@ -70,15 +71,23 @@ imageio3::ModuleHandle Release(imageio3::ComponentBase* self) {
     return imageio3::BaseRelease(self);
 }
 
-Table::Table() {
+Table::Table(std::initializer_list<std::pair<int, imageio3::Slot>> own) {
     slots[imageio3::kSlotDestroy] = imageio3::AsSlot(&Destroy);
     slots[imageio3::kSlotAddRef] = imageio3::AsSlot(&AddRef);
     slots[imageio3::kSlotRelease] = imageio3::AsSlot(&Release);
+    for (const auto& [slot, function] : own) slots[slot] = function;
 }
 
 imageio3::ComponentBase* Create(imageio3::ModuleHandle module, const Table& table) {
     if (!module || TheControl().createReturnsNull) return nullptr;
     return new (std::nothrow) DoubleObject(module, table.slots);
+}
+
+void ApplyClaims(imageio3::ImageDesc& desc) {
+    const Control& control = TheControl();
+    if (control.claimWidth) desc.width = control.claimWidth;
+    if (control.claimHeight) desc.height = control.claimHeight;
+    if (control.claimStride) desc.stride = control.claimStride;
 }
 
 void FillPattern(uint8_t* bits, int64_t stride, int64_t height) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "component/component_base.h"
@@ -40,14 +42,17 @@ void* Destroy(imageio3::ComponentBase* self, uint32_t flags);
 uint32_t AddRef(imageio3::ComponentBase* self);
 imageio3::ModuleHandle Release(imageio3::ComponentBase* self);
 
-// A table of kMaxSlots entries with the three base slots filled in.
+// A table of kMaxSlots entries: the three base slots and the double's own.
 struct Table {
     imageio3::Slot slots[kMaxSlots] = {};
-    Table();
+    Table(std::initializer_list<std::pair<int, imageio3::Slot>> own);
 };
 
 // CreateClassOnce for a double whose table is `table`.
 imageio3::ComponentBase* Create(imageio3::ModuleHandle module, const Table& table);
+
+// Applies the control block's claims to a descriptor the double hands out or fills.
+void ApplyClaims(imageio3::ImageDesc& desc);
 
 void FillPattern(uint8_t* bits, int64_t stride, int64_t height);
 bool AllZero(const void* data, size_t size);

@@ -28,6 +28,12 @@ struct Control {
     uint8_t pixelSeed;              // pixel pattern, see PatternByte
     void (*onDestroy)(void* context);  // called from the deleting destructor
     void* onDestroyContext;
+    // A lying record: each nonzero claim replaces that field of the descriptor the
+    // double hands out or fills in, while its pixels keep the true size.
+    int32_t claimWidth;
+    int32_t claimHeight;
+    int32_t claimStride;
+    int32_t claimOnPixelPass;  // grafdoc3: claim on the pixel pass instead of the size query
 
     int32_t callCount;
     RecordedCall calls[kMaxCalls];

@@ -20,19 +20,19 @@ int32_t ReadGraphic(ComponentBase*, char* path, imageio3::ImageDesc* desc) {
         desc->stride = (c.width * 3 + 1) & ~1;
         desc->planes = 1;
         desc->bitsPerPixel = 24;
+        if (!c.claimOnPixelPass) ApplyClaims(*desc);
     } else {
         call.observed[1] = AllZero(desc->bits, static_cast<size_t>(desc->stride) * desc->height);
         FillPattern(desc->bits, desc->stride, desc->height);
+        if (TheControl().claimOnPixelPass) ApplyClaims(*desc);
     }
     return ResultFor(graphic::kReadGraphic);
 }
 
 const Table& TheTable() {
-    static const Table table = [] {
-        Table t;
-        t.slots[graphic::kReadGraphic] = imageio3::AsSlot<graphic::ReadGraphicFn>(&ReadGraphic);
-        return t;
-    }();
+    static const Table table{
+        {graphic::kReadGraphic, imageio3::AsSlot<graphic::ReadGraphicFn>(&ReadGraphic)},
+    };
     return table;
 }
 

@@ -24,12 +24,10 @@ int32_t FreeMdsImage(ComponentBase* self, imageio3::ImageDesc* image) {
 }
 
 const Table& TheTable() {
-    static const Table table = [] {
-        Table t;
-        t.slots[mds::kReadMds] = imageio3::AsSlot<mds::ReadMdsFn>(&ReadMds);
-        t.slots[mds::kFreeMdsImage] = imageio3::AsSlot<mds::FreeMdsImageFn>(&FreeMdsImage);
-        return t;
-    }();
+    static const Table table{
+        {mds::kReadMds, imageio3::AsSlot<mds::ReadMdsFn>(&ReadMds)},
+        {mds::kFreeMdsImage, imageio3::AsSlot<mds::FreeMdsImageFn>(&FreeMdsImage)},
+    };
     return table;
 }
 

@@ -19,11 +19,9 @@ uint32_t ReceiveRaster(ComponentBase*, imageio3::ImageDesc* raster, int32_t valu
 }
 
 const Table& TheTable() {
-    static const Table table = [] {
-        Table t;
-        t.slots[relay::kReceiveRaster] = imageio3::AsSlot<relay::ReceiveRasterFn>(&ReceiveRaster);
-        return t;
-    }();
+    static const Table table{
+        {relay::kReceiveRaster, imageio3::AsSlot<relay::ReceiveRasterFn>(&ReceiveRaster)},
+    };
     return table;
 }
 

@@ -36,12 +36,10 @@ int32_t Resample(ComponentBase*, const imageio3::ImageDesc* source, imageio3::Im
 }
 
 const Table& TheTable() {
-    static const Table table = [] {
-        Table t;
-        t.slots[resample::kSetTarget] = imageio3::AsSlot<resample::SetTargetFn>(&SetTarget);
-        t.slots[resample::kResample] = imageio3::AsSlot<resample::ResampleFn>(&Resample);
-        return t;
-    }();
+    static const Table table{
+        {resample::kSetTarget, imageio3::AsSlot<resample::SetTargetFn>(&SetTarget)},
+        {resample::kResample, imageio3::AsSlot<resample::ResampleFn>(&Resample)},
+    };
     return table;
 }
 

@@ -32,14 +32,12 @@ int32_t Shutdown(ComponentBase*) {
 }
 
 const Table& TheTable() {
-    static const Table table = [] {
-        Table t;
-        t.slots[sheet::kPrepare] = imageio3::AsSlot<sheet::PrepareFn>(&Prepare);
-        t.slots[sheet::kGetPageSize] = imageio3::AsSlot<sheet::GetPageSizeFn>(&GetPageSize);
-        t.slots[sheet::kReadPage] = imageio3::AsSlot<sheet::ReadPageFn>(&ReadPage);
-        t.slots[sheet::kShutdown] = imageio3::AsSlot<sheet::ShutdownFn>(&Shutdown);
-        return t;
-    }();
+    static const Table table{
+        {sheet::kPrepare, imageio3::AsSlot<sheet::PrepareFn>(&Prepare)},
+        {sheet::kGetPageSize, imageio3::AsSlot<sheet::GetPageSizeFn>(&GetPageSize)},
+        {sheet::kReadPage, imageio3::AsSlot<sheet::ReadPageFn>(&ReadPage)},
+        {sheet::kShutdown, imageio3::AsSlot<sheet::ShutdownFn>(&Shutdown)},
+    };
     return table;
 }
 

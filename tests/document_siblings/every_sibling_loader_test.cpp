@@ -1,0 +1,214 @@
+// What every sibling-backed request shares: a missing module fails it (DICOM
+// tells the user), an empty or overlong path fails it before anything is loaded,
+// a path up to 259 characters arrives whole, and a record that lies about its
+// layout is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "component/sibling_slots.h"
+#include "document/loaders.h"
+#include "sibling_fixture.h"
+
+namespace {
+
+using namespace imageio3;
+using namespace siblingtest;
+using testsupport::DoubleModule;
+
+struct Operation {
+    const char* name;
+    const char* module;  // family file name of the sibling it uses
+    const char* file;    // a file name of its kind
+    int32_t (*throughDocument)(ImageDocument&);
+    int32_t (*direct)(ImageDocument&);  // the loader itself, on the document's path
+};
+
+int32_t Info(ImageDocument& d) { return d.ReadInfo(0, 0); }
+int32_t FullLoad(ImageDocument& d) { return d.Load(PlainLoad(d)); }
+
+const Operation kPageInfo{"PageInfo", siblings::sheet::kFile, "page.qki", Info,
+                          [](ImageDocument& d) { return ReadPageInfo(d, d.path.c_str()); }};
+const Operation kPageLoad{"PageLoad", siblings::sheet::kFile, "page.qki", FullLoad,
+                          [](ImageDocument& d) { return LoadPageDocument(d, d.path.c_str()); }};
+const Operation kDicomInfo{"DicomInfo", siblings::dicom::kFile, "scan.dcm", Info, [](ImageDocument& d) {
+                               BITMAPINFO header{};
+                               return ReadDicomInfo(d, &header);
+                           }};
+const Operation kDicomLoad{"DicomLoad", siblings::dicom::kFile, "scan.dcm", FullLoad,
+                           [](ImageDocument& d) { return LoadDicom(d); }};
+const Operation kMdsLoad{"MdsLoad", siblings::mds::kFile, "picture.mds", FullLoad,
+                         [](ImageDocument& d) { return LoadMds(d); }};
+const Operation kGraphicInfo{"GraphicInfo", siblings::graphic::kFile, "drawing.qgf", Info,
+                             [](ImageDocument& d) { return LoadGraphic(d, 0); }};
+const Operation kGraphicLoad{"GraphicLoad", siblings::graphic::kFile, "drawing.qgf", FullLoad,
+                             [](ImageDocument& d) { return LoadGraphic(d, 1); }};
+const Operation kCollageInfo{"CollageInfo", siblings::collage::kFile, "album.qyy", Info,
+                             [](ImageDocument& d) { return LoadCollage(d, 0, 0); }};
+const Operation kCollageLoad{"CollageLoad", siblings::collage::kFile, "album.qyy", FullLoad,
+                             [](ImageDocument& d) { return LoadCollage(d, 1, 0); }};
+const Operation kFigureLoad{"FigureLoad", siblings::figure::kFile, "shape.shp", FullLoad,
+                            [](ImageDocument& d) { return LoadFigure(d, nullptr); }};
+
+const Operation kOperations[] = {kPageInfo,    kPageLoad,    kDicomInfo,   kDicomLoad,   kMdsLoad,
+                                 kGraphicInfo, kGraphicLoad, kCollageInfo, kCollageLoad, kFigureLoad};
+
+bool Uses(const Operation& op, const char* module) { return std::string(op.module) == module; }
+
+void PrintTo(const Operation& op, std::ostream* os) { *os << op.name; }
+
+std::string OperationName(const testing::TestParamInfo<Operation>& info) { return info.param.name; }
+
+class EverySiblingLoader : public SiblingFixture, public testing::WithParamInterface<Operation> {};
+
+TEST_P(EverySiblingLoader, FailsWhenTheModuleIsMissingOrHasNoExport) {
+    const Operation& op = GetParam();
+    for (const auto& folder : {testsupport::EmptyDir(), testsupport::NoExportDir()}) {
+        SCOPED_TRACE(folder.string());
+        testsupport::ScopedSearchPath search(folder);
+        auto document = Attached(op.file);
+        ASSERT_TRUE(document);
+        testsupport::MessageCapture messages;
+
+        EXPECT_EQ(op.throughDocument(*document), 0);
+        EXPECT_EQ(document->desc.width, 0);
+        EXPECT_FALSE(document->collage);
+        const std::vector<std::string> expected = Uses(op, siblings::dicom::kFile)
+                                                      ? std::vector<std::string>{"Create DICOM dll failure."}
+                                                      : std::vector<std::string>{};
+        EXPECT_EQ(messages.messages(), expected) << "only the DICOM component is announced";
+    }
+}
+
+TEST_P(EverySiblingLoader, AnEmptyPathFailsWithoutLoadingAnything) {
+    const Operation& op = GetParam();
+    DoubleModule sibling(op.module);
+    ImageDocument document(services_);
+    const uint64_t loads = ModuleLoads();
+
+    EXPECT_EQ(op.direct(document), 0);
+    EXPECT_EQ(ModuleLoads(), loads);
+    EXPECT_TRUE(sibling.Slots().empty());
+}
+
+// A path of exactly `length` characters with the extension of the operation's file.
+std::string PathOfLength(size_t length, const Operation& op) {
+    const std::string file = op.file;
+    const std::string extension = file.substr(file.rfind('.'));
+    return "/" + std::string(length - 1 - extension.size(), 'n') + extension;
+}
+
+TEST_P(EverySiblingLoader, APathOverTheLimitFailsBeforeLoading) {
+    const Operation& op = GetParam();
+    DoubleModule sibling(op.module);
+    ImageDocument document(services_);
+    document.path = PathOfLength(260, op);
+    const uint64_t loads = ModuleLoads();
+
+    EXPECT_EQ(op.direct(document), 0);
+    EXPECT_EQ(ModuleLoads(), loads);
+    EXPECT_TRUE(sibling.Slots().empty());
+}
+
+TEST_P(EverySiblingLoader, APathAtTheLimitArrivesWhole) {
+    const Operation& op = GetParam();
+    DoubleModule sibling(op.module);
+    ImageDocument document(services_);
+    document.path = PathOfLength(259, op);
+
+    EXPECT_EQ(op.direct(document), 1);
+    size_t withPath = 0;
+    for (int32_t i = 0; i < sibling.control().callCount; ++i) {
+        const auto& call = sibling.control().calls[i];
+        if (!call.path[0]) continue;
+        ++withPath;
+        EXPECT_EQ(std::string(call.path), document.path) << "slot " << call.slot;
+    }
+    EXPECT_GT(withPath, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loaders, EverySiblingLoader, testing::ValuesIn(kOperations), OperationName);
+
+// Requests that take over a record the sibling describes.
+struct Lie {
+    const char* name;
+    int32_t width;  // the picture's true width
+    int32_t claimWidth;
+    int32_t claimHeight;
+    int32_t claimStride;
+};
+
+void PrintTo(const Lie& lie, std::ostream* os) { *os << lie.name; }
+
+const Lie kLies[] = {
+    {"NegativeWidth", 4, -4, 0, 0},
+    {"NegativeHeight", 4, 0, -3, 0},
+    {"NegativeStride", 4, 0, 0, -12},
+    {"StrideShorterThanThePixels", 4, 0, 0, 10},
+    {"WiderThanTheStride", 4, 5, 0, 0},
+    {"MoreBytesThanTheFieldsHold", 4, 0, 0x7FFFFFFF, 0},
+    {"Empty", 0, 0, 0, 0},
+};
+
+class LyingRecord : public SiblingFixture, public testing::WithParamInterface<std::tuple<Operation, Lie>> {};
+
+TEST_P(LyingRecord, IsRefused) {
+    const auto& [op, lie] = GetParam();
+    DoubleModule sibling(op.module);
+    sibling.control().width = lie.width;
+    sibling.control().claimWidth = lie.claimWidth;
+    sibling.control().claimHeight = lie.claimHeight;
+    sibling.control().claimStride = lie.claimStride;
+    auto document = Attached(op.file);
+    ASSERT_TRUE(document);
+
+    EXPECT_EQ(op.throughDocument(*document), 0);
+    EXPECT_EQ(document->desc.bits, nullptr);
+    if (Uses(op, siblings::graphic::kFile)) {
+        EXPECT_EQ(sibling.CallsOf(siblings::graphic::kReadGraphic).size(), 1u)
+            << "no pixel pass after a refused size";
+    }
+}
+
+const Operation kRecordOperations[] = {kPageLoad,    kMdsLoad,     kGraphicInfo,
+                                       kGraphicLoad, kCollageInfo, kCollageLoad};
+
+INSTANTIATE_TEST_SUITE_P(Records, LyingRecord,
+                         testing::Combine(testing::ValuesIn(kRecordOperations), testing::ValuesIn(kLies)),
+                         [](const auto& param) {
+                             return std::string(std::get<0>(param.param).name) + "_" +
+                                    std::get<1>(param.param).name;
+                         });
+
+// Requests that describe a size the sibling reports (the page size, the DICOM header).
+class ReportedSize : public SiblingFixture,
+                     public testing::WithParamInterface<std::tuple<Operation, std::pair<int32_t, int32_t>>> {
+};
+
+TEST_P(ReportedSize, NoRasterCanBeBuiltOnIsRefused) {
+    const auto& [op, size] = GetParam();
+    DoubleModule sibling(op.module);
+    sibling.control().width = size.first;
+    sibling.control().height = size.second;
+    auto document = Attached(op.file);
+    ASSERT_TRUE(document);
+
+    EXPECT_EQ(op.throughDocument(*document), 0);
+    EXPECT_EQ(document->desc.width, 0);
+    EXPECT_EQ(document->desc.bits, nullptr);
+    EXPECT_TRUE(sibling.CallsOf(siblings::dicom::kGetPixelDataSize).empty());
+}
+
+const Operation kSizeOperations[] = {kPageInfo, kDicomInfo, kDicomLoad};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReportedSize,
+                         testing::Combine(testing::ValuesIn(kSizeOperations),
+                                          testing::Values(std::pair{-4, 3}, std::pair{4, -3}, std::pair{0, 3},
+                                                          std::pair{4, 0}, std::pair{100000, 100000},
+                                                          std::pair{0x40000000, 1})),
+                         [](const auto& param) {
+                             return std::string(std::get<0>(param.param).name) + "_" +
+                                    std::to_string(param.index);
+                         });
+
+}  // namespace
