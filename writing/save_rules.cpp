@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "document/image_desc.h"
+#include "document/sibling_transfer.h"
 
 namespace imageio3 {
 namespace {
@@ -50,9 +51,8 @@ int32_t PixelsPerMetre(int32_t dotsPerInch) {
 }
 
 bool IsSavableRaster(const ImageDesc* raster) {
-    if (!raster || !raster->bits || raster->width <= 0 || raster->height <= 0) return false;
-    if (raster->stride < int64_t{raster->width} * 3) return false;
-    return RasterBytes(raster->stride, raster->height) >= 0 &&
+    if (!raster || !raster->bits) return false;
+    return LayoutBytes(raster->width, raster->height, raster->stride) >= 0 &&
            RasterBytes(DibStride(raster->width, 24), raster->height) >= 0;
 }
 
