@@ -10,38 +10,48 @@
 namespace imageio3 {
 namespace {
 
+// No exception leaves the module: one escaping an operation becomes its 0 result.
+template <typename Operation>
+int32_t Guarded(Operation operation) noexcept {
+    try {
+        return operation();
+    } catch (...) {
+        return 0;
+    }
+}
+
 int32_t OpenSlot(ComponentBase* self, const char* path, const OpenRequest* request, int32_t mode,
                  ImageDesc* header) {
-    return AsImageIO(self).Open(path, request, mode, header);
+    return Guarded([&] { return AsImageIO(self).Open(path, request, mode, header); });
 }
 int32_t ReadSlot(ComponentBase* self, const ReadRequest* request, int32_t mode, ImageDesc* raster,
                  void* auxiliary, int32_t) {
-    return Read(AsImageIO(self), request, mode, raster, auxiliary);
+    return Guarded([&] { return Read(AsImageIO(self), request, mode, raster, auxiliary); });
 }
 int32_t CloseSlot(ComponentBase* self) { return AsImageIO(self).Close(); }
 int32_t NoOpSlot(ComponentBase*, int32_t, int32_t, int32_t) { return 1; }
 int32_t SaveFileSlot(ComponentBase* self, const char* path, const ImageDesc* raster, int32_t mode,
                      const SaveRequest* request) {
-    return SaveFile(AsImageIO(self).services, path, raster, mode, request) != 0 ? 1 : 0;
+    return Guarded([&] { return SaveFile(AsImageIO(self).services, path, raster, mode, request) != 0 ? 1 : 0; });
 }
 int32_t DibToRasterSlot(ComponentBase* self, DibHandle dib, ImageDesc* raster) {
-    return DibToRaster(AsImageIO(self).services, dib, raster);
+    return Guarded([&] { return DibToRaster(AsImageIO(self).services, dib, raster); });
 }
 int32_t RelayFileSlot(ComponentBase* self, const char* path, const int32_t* size, int32_t value1,
                       int32_t value2, int32_t fill, int32_t) {
-    return RelayFile(AsImageIO(self), path, size, value1, value2, fill);
+    return Guarded([&] { return RelayFile(AsImageIO(self), path, size, value1, value2, fill); });
 }
 int32_t DibToFileSlot(ComponentBase* self, const char* path, DibHandle dib, int32_t xResolution,
                       int32_t yResolution) {
-    return DibToFile(AsImageIO(self).services, path, dib, xResolution, yResolution);
+    return Guarded([&] { return DibToFile(AsImageIO(self).services, path, dib, xResolution, yResolution); });
 }
 int32_t EncodeToMemorySlot(ComponentBase* self, uint8_t** buffer, int32_t* length, int32_t type,
                            const ImageDesc* raster, int32_t quality) {
-    return EncodeToMemory(AsImageIO(self), buffer, length, type, raster, quality);
+    return Guarded([&] { return EncodeToMemory(AsImageIO(self), buffer, length, type, raster, quality); });
 }
 int32_t DecodeFromMemorySlot(ComponentBase* self, const uint8_t* data, uint32_t length, uint32_t type,
                              ImageDesc** result) {
-    return DecodeFromMemory(AsImageIO(self), data, length, type, result);
+    return Guarded([&] { return DecodeFromMemory(AsImageIO(self), data, length, type, result); });
 }
 
 // Compile-time proof that each slot has the type the host calls it with.

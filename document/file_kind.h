@@ -25,7 +25,9 @@ enum class FileKind : uint8_t {
 };
 
 // A folder (on disk, or a path ending in '/') is Folder; a file goes by the text
-// after its last '.' alone. Paths of 260 bytes or more are Refused.
+// after its last '.' alone (the whole path when it has no '.'), lower-cased.
+// Paths of 260 bytes or more, beyond the platform's path limit with its
+// terminating zero, are Refused before the disk is asked, folders included.
 FileKind Classify(const char* path);
 bool IsDirectory(const char* path);
 

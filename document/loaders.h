@@ -17,6 +17,9 @@ int32_t ReadRawRaster(ImageDocument& document, platform::File& file, int32_t wid
 // Built-in pictures.
 int32_t MakeFolderPicture(ImageDocument& document);
 int32_t MakeFailPicture(ImageDocument& document);
+// The failure picture's size, also what a codec file with an unreadable header reports.
+inline constexpr int32_t kFailPictureWidth = 165;
+inline constexpr int32_t kFailPictureHeight = 110;
 
 // Sibling-backed kinds.
 // Width and height ReadInfo reports for shape files, and the size they are drawn

@@ -10,7 +10,10 @@
 namespace {
 
 void PrintHelp() {
-    std::printf("usage: imageio COMMAND ARGS...\n\n");
+    std::printf("usage: imageio COMMAND ARGS...\n\n"
+                "Runs one command through the imageio3 module, loaded from ../lib beside this\n"
+                "program. Messages the module shows to the user appear as \"Error: TEXT\" lines\n"
+                "on standard error.\n\n");
     for (const auto& command : host::Commands())
         std::printf("  imageio %s\n%s\n\n", command.usage, command.help);
     std::printf("  imageio --help\n      Shows this text.\n");

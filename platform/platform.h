@@ -120,5 +120,7 @@ struct Counters {
     uint64_t moduleUnloads;
 };
 Counters ReadCounters();
+// The page allocation `skip` allocations from now fails, once.
+void FailPageAllocation(uint64_t skip);
 
 }  // namespace platform

@@ -10,6 +10,7 @@ packages=(
   libdcmtk-dev dcmtk
   libzimg-dev
   libjpeg-turbo-progs
+  python3
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libvips-tools python3-pil)

@@ -7,9 +7,14 @@ namespace host {
 std::span<const Command> Commands() {
     static constexpr std::array kCommands = {
         Command{"info", "info [--depth-mode 0|1] FILE...",
-                "Opens each file and prints its kind, width, height, stride, planes and bits per\n"
-                "pixel. --depth-mode 1 reports codec pictures at their own depth. Exits 1 when a\n"
-                "file cannot be opened.",
+                "      Opens each FILE (a picture file or a folder) through the module and prints\n"
+                "      one line per file:\n"
+                "        PATH: kind=K width=W height=H stride=S planes=P bitsPerPixel=B\n"
+                "      K is the kind the module gives the path (qkf, tem, jpeg, tiff, bmp, ico, gif,\n"
+                "      wmf, dicom, page, mds, graphic, collage, shape, folder). --depth-mode 1\n"
+                "      reports codec pictures other than bmp at their own depth and planes; 0, the\n"
+                "      default, reports them as 24 bits. A file that cannot be opened gets a line\n"
+                "      on standard error and makes the exit status 1; a usage error gives 2.",
                 RunInfo},
         Command{"convert", kConvertUsage, kConvertHelp, RunConvert},
     };

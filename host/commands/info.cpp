@@ -1,44 +1,82 @@
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
+#include <string_view>
+#include <sys/stat.h>
 
 #include "commands.h"
+#include "document/file_kind.h"
 
 namespace host {
 namespace {
 
-// The kind as the module classifies it, by extension, for the report only.
-std::string KindOf(const char* path) {
-    const char* dot = std::strrchr(path, '.');
-    const char* slash = std::strrchr(path, '/');
-    if (!dot || (slash && slash > dot)) return "folder-or-other";
-    std::string kind = dot + 1;
-    for (auto& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return kind;
+using imageio3::FileKind;
+
+struct KindLabel {
+    FileKind kind;
+    const char* name;
+};
+
+constexpr KindLabel kKindNames[] = {
+    {FileKind::Qkf, "qkf"},         {FileKind::Page, "page"},       {FileKind::Tiff, "tiff"},
+    {FileKind::Jpeg, "jpeg"},       {FileKind::Bmp, "bmp"},         {FileKind::Ico, "ico"},
+    {FileKind::Gif, "gif"},         {FileKind::Wmf, "wmf"},         {FileKind::Dicom, "dicom"},
+    {FileKind::Mds, "mds"},         {FileKind::Graphic, "graphic"}, {FileKind::Tem, "tem"},
+    {FileKind::Collage, "collage"}, {FileKind::Shape, "shape"},     {FileKind::Folder, "folder"},
+};
+
+// The kind the module gives the path: the same classification code, so the report
+// cannot disagree with it.
+const char* KindName(FileKind kind) {
+    for (const auto& entry : kKindNames)
+        if (entry.kind == kind) return entry.name;
+    return "refused";
+}
+
+const char* WhyNotOpened(const char* path, FileKind kind) {
+    if (kind == FileKind::Refused) return "the module does not read files of this kind";
+    struct stat st {};
+    if (kind != FileKind::Folder && ::stat(path, &st) != 0 && errno == ENOENT) return "no such file";
+    return "the module could not read it (unreadable, held open by another program, or not a valid picture)";
+}
+
+bool ParseDepthMode(std::string_view text, uint8_t& depthMode) {
+    if (text != "0" && text != "1") return false;
+    depthMode = static_cast<uint8_t>(text[0] - '0');
+    return true;
 }
 
 }  // namespace
 
 int RunInfo(ModuleHost& module, std::span<char* const> args) {
     uint8_t depthMode = 0;
-    int status = 0;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (std::strcmp(args[i], "--depth-mode") == 0 && i + 1 < args.size()) {
-            depthMode = static_cast<uint8_t>(std::atoi(args[++i]));
-            continue;
+    size_t first = 0;
+    if (first < args.size() && std::strcmp(args[first], "--depth-mode") == 0) {
+        if (first + 1 >= args.size() || !ParseDepthMode(args[first + 1], depthMode)) {
+            std::fprintf(stderr, "imageio info: --depth-mode takes 0 or 1 (see imageio --help)\n");
+            return 2;
         }
+        first += 2;
+    }
+    if (first >= args.size()) {
+        std::fprintf(stderr, "imageio info: no file given (see imageio --help)\n");
+        return 2;
+    }
+
+    int status = 0;
+    for (const char* path : args.subspan(first)) {
         imageio3::OpenRequest request{};
         request.size = sizeof request;
         request.depthMode = depthMode;
         imageio3::ImageDesc header{};
-        const char* path = args[i];
+        const FileKind kind = imageio3::Classify(path);
         if (!module.Call<imageio3::OpenFn>(imageio3::kSlotOpen, path, &request, 1, &header)) {
-            std::fprintf(stderr, "%s: cannot be opened\n", path);
+            std::fprintf(stderr, "imageio: cannot open %s: %s\n", path, WhyNotOpened(path, kind));
             status = 1;
             continue;
         }
-        std::printf("%s: kind %s, %d x %d, stride %d, planes %d, %d bits per pixel\n", path,
-                    KindOf(path).c_str(), header.width, header.height, header.stride, header.planes,
+        std::printf("%s: kind=%s width=%d height=%d stride=%d planes=%d bitsPerPixel=%d\n", path,
+                    KindName(kind), header.width, header.height, header.stride, header.planes,
                     header.bitsPerPixel);
         module.Call<imageio3::CloseFn>(imageio3::kSlotClose);
     }

@@ -19,7 +19,9 @@ bool IsRegular(int fd) {
 
 std::unique_ptr<File> File::OpenRead(const char* path, Share share) {
     if (!path || !*path) return nullptr;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Non-blocking, so that opening a pipe or a device cannot hang; regular files
+    // read the same either way.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return nullptr;
     const int lock = share == Share::Read ? LOCK_SH : LOCK_EX;
     if (!IsRegular(fd) || flock(fd, lock | LOCK_NB) != 0) {
@@ -49,7 +51,7 @@ bool File::Seek(uint64_t offsetFromStart) {
 
 std::unique_ptr<WriteLock> WriteLock::Open(const char* path) {
     if (!path) return nullptr;
-    const int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return nullptr;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);

@@ -1,14 +1,28 @@
+#include <atomic>
 #include <cstdlib>
 
 #include "counters.h"
 #include "platform.h"
 
 namespace platform {
+namespace {
+
+// Allocations left before the one that fails; negative when none is to fail.
+std::atomic<int64_t> allocationsBeforeFailure{-1};
+
+bool FailThisAllocation() {
+    if (allocationsBeforeFailure.load() < 0) return false;
+    return allocationsBeforeFailure.fetch_sub(1) == 0;
+}
+
+}  // namespace
+
+void FailPageAllocation(uint64_t skip) { allocationsBeforeFailure = static_cast<int64_t>(skip); }
 
 // calloc hands large blocks straight from fresh zero pages, and keeps the
 // sanitizers able to see every overrun.
 void* PageAlloc(size_t size) {
-    if (size == 0) return nullptr;
+    if (size == 0 || FailThisAllocation()) return nullptr;
     void* block = std::calloc(size, 1);
     if (block) ++detail::Tallies().pageAllocs;
     return block;

@@ -1,0 +1,83 @@
+#include <algorithm>
+#include <cstdlib>
+
+#include "document/codec_paths.h"
+#include "document/loaders.h"
+
+namespace imageio3 {
+namespace {
+
+constexpr const char kNoInfoMemory[] = "This Image Info memory can't get!";
+constexpr const char kCannotOpen[] = "Can not Open this File!";
+
+bool IsResampling(uint32_t thumbnailMode) {
+    return thumbnailMode == 1 || thumbnailMode == 2 || thumbnailMode == 4 || thumbnailMode == 5;
+}
+
+// True when the decoded thumbnail is smaller than the target in either
+// orientation. A thumbnail whose header cannot be read stays.
+bool ThumbnailTooSmall(CodecImage& codec, const ImageDesc& target) {
+    const auto buffer = platform::PageBuffer::Allocate(sizeof(BITMAPINFO));
+    if (!buffer) return false;
+    auto* info = reinterpret_cast<BITMAPINFO*>(buffer.data());
+    if (!codec.GetBITMAPINFO(info)) return false;
+    // Target sides compare unsigned, so a negative one asks for the full picture.
+    const auto [thumbMin, thumbMax] =
+        std::minmax({int64_t{info->bmiHeader.biWidth}, std::abs(int64_t{info->bmiHeader.biHeight})});
+    const auto [targetMin, targetMax] = std::minmax({target.width, target.height});
+    return thumbMax < int64_t{static_cast<uint32_t>(targetMax)} ||
+           thumbMin < int64_t{static_cast<uint32_t>(targetMin)};
+}
+
+// Leaves in `codec` the picture to load: for a resampled delivery the embedded
+// thumbnail, unless it is missing or smaller than the target.
+bool Decode(CodecImage& codec, const LoadOptions& options) {
+    const char* path = options.path.c_str();
+    if (options.thumbnailMode == 0 || !codec.DecodeThumbnail(path)) return codec.DecodeImage(path) != 0;
+    if (options.fitTarget && IsResampling(options.thumbnailMode) && ThumbnailTooSmall(codec, *options.fitTarget))
+        return codec.DecodeImage(path) != 0;
+    return true;
+}
+
+}  // namespace
+
+int32_t LoadCodec(ImageDocument& document, FileKind kind, const LoadOptions& options) {
+    std::unique_ptr<CodecImage> codec = document.services().createCodec();
+    if (!codec || !Decode(*codec, options)) return 0;
+
+    const uint32_t reportedBytes = codec->GetImgBitsBufSize();
+    const auto header = platform::PageBuffer::Allocate(sizeof(BITMAPINFO));
+    if (!header) {
+        platform::ShowMessage(kNoInfoMemory);
+        return 0;
+    }
+    auto* info = reinterpret_cast<BITMAPINFO*>(header.data());
+    if (!codec->GetBITMAPINFO(info)) {
+        if (options.thumbnailMode != 0) return MakeFailPicture(document);
+        platform::ShowMessage(kCannotOpen);
+        return 0;
+    }
+
+    const int64_t bytesPerPixel = options.keepAlpha ? KeptBytesPerPixel(info->bmiHeader, codec->alphaPlane) : 3;
+    const auto size = CheckClaimedSize(info->bmiHeader, bytesPerPixel);
+    if (!size) {
+        document.ReleaseRaster();
+        return 0;
+    }
+    // Never smaller than the rows the header describes, whatever the codec reports,
+    // so the row copies stay inside it.
+    const auto pixels = platform::PageBuffer::Allocate(
+        static_cast<size_t>(std::max<int64_t>(reportedBytes, size->dibBytes)));
+    if (!pixels) return 0;
+    codec->SetTopDownBottomUp(1);
+    if (!codec->GetImgBitsBuffer(pixels.data())) {
+        platform::ShowMessage(kCannotOpen);
+        return 0;
+    }
+
+    const CodecPixels decoded{*info, pixels.data(), *size};
+    if (options.keepAlpha) return StoreKeepingDepth(document, decoded, std::move(codec));
+    return StoreExpanded(document, kind, decoded, std::move(codec));
+}
+
+}  // namespace imageio3

@@ -1,0 +1,48 @@
+// The pieces the codec header read and the codec load share: what a codec header
+// may claim, the raster description, and the two ways a decoded picture becomes
+// the document raster.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "document/image_document.h"
+#include "imgcodec/codec_image.h"
+
+namespace imageio3 {
+
+// A codec header's size once it is known to be describable.
+struct ClaimedSize {
+    int32_t width;
+    int32_t height;    // rows, whatever the sign of biHeight
+    int64_t dibBytes;  // height x DIB stride at the header's depth
+};
+
+// The header's size when its width and row count are positive, its depth is 1 to
+// 32 bits, and both its DIB rows and a document raster of `bytesPerPixel` fit the
+// 32-bit fields of a descriptor.
+std::optional<ClaimedSize> CheckClaimedSize(const BITMAPINFOHEADER& header, int64_t bytesPerPixel);
+
+// Even-stride document raster description, bits untouched: reserved 0, planes 1.
+void DescribeRaster(ImageDesc& desc, int32_t width, int32_t height, int32_t bitsPerPixel);
+
+// What GetImgBitsBuffer delivered: DIB rows, bottom row first, of at least
+// size.dibBytes bytes.
+struct CodecPixels {
+    const BITMAPINFO& info;
+    const uint8_t* rows;
+    ClaimedSize size;
+};
+
+// 24 bits, blue, green, red; the codec object goes before the raster is allocated.
+int32_t StoreExpanded(ImageDocument& document, FileKind kind, const CodecPixels& pixels,
+                      std::unique_ptr<CodecImage> codec);
+// The decoder's own depth, or 32 bits with its alpha plane.
+int32_t StoreKeepingDepth(ImageDocument& document, const CodecPixels& pixels, std::unique_ptr<CodecImage> codec);
+
+// Bytes per document pixel of a keepAlpha load: 4 with an alpha plane (which only
+// 24-bit data has), else the decoder's depth, packed depths one index per byte.
+int64_t KeptBytesPerPixel(const BITMAPINFOHEADER& header, const uint8_t* alphaPlane);
+
+}  // namespace imageio3

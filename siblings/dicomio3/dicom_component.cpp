@@ -1,0 +1,113 @@
+// The DICOM component: its object, its operation table and the module's only
+// export. Each operation catches everything, so no exception leaves the module.
+#include <memory>
+#include <new>
+
+#include "component/component_base.h"
+#include "component/sibling_slots.h"
+#include "dcmtk_runtime.h"
+#include "dicom_picture.h"
+#include "secondary_capture.h"
+
+namespace dicomio3 {
+namespace {
+
+namespace slots = imageio3::siblings::dicom;
+using imageio3::ComponentBase;
+using imageio3::ImageDesc;
+using imageio3::ModuleHandle;
+using imageio3::Slot;
+
+struct DicomComponent : ComponentBase {
+    explicit DicomComponent(ModuleHandle module);
+    // The file of the last successful OpenDicom, for the calls that follow it.
+    std::unique_ptr<DicomPicture> picture;
+};
+
+DicomComponent& AsDicom(ComponentBase* self) { return *static_cast<DicomComponent*>(self); }
+
+template <typename Operation>
+int32_t Guarded(Operation operation) {
+    try {
+        return operation() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// Slot 3 belongs to no operation of this component.
+int32_t ReservedSlot(ComponentBase*) { return 0; }
+
+uint32_t OpenDicomSlot(ComponentBase* self, char* path) {
+    DicomComponent& component = AsDicom(self);
+    component.picture.reset();
+    return static_cast<uint32_t>(Guarded([&] {
+        EnsureDcmtkReady();
+        component.picture = DicomPicture::Open(path);
+        return component.picture != nullptr;
+    }));
+}
+
+int32_t GetDicomInfoSlot(ComponentBase* self, BITMAPINFO* info) {
+    const DicomPicture* picture = AsDicom(self).picture.get();
+    if (!picture || !info) return 0;
+    BITMAPINFOHEADER& header = info->bmiHeader;
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = static_cast<int32_t>(picture->width());
+    header.biHeight = static_cast<int32_t>(picture->height());
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = picture->pixelDataSize();
+    return 1;
+}
+
+int32_t GetPixelDataSizeSlot(ComponentBase* self, uint32_t* size) {
+    const DicomPicture* picture = AsDicom(self).picture.get();
+    if (!picture || !size) return 0;
+    *size = picture->pixelDataSize();
+    return 1;
+}
+
+int32_t GetPixelDataSlot(ComponentBase* self, void* buffer) {
+    DicomPicture* picture = AsDicom(self).picture.get();
+    if (!picture || !buffer) return 0;
+    return Guarded([&] { return picture->Render(static_cast<uint8_t*>(buffer)); });
+}
+
+uint32_t SaveDicomSlot(ComponentBase*, const char* path, const ImageDesc* raster) {
+    if (!raster) return 0;
+    return static_cast<uint32_t>(Guarded([&] {
+        EnsureDcmtkReady();
+        return SaveSecondaryCapture(path, *raster);
+    }));
+}
+
+// Compile-time proof that each slot has the type the caller uses.
+constexpr imageio3::DestroyFn* kDestroy = &imageio3::DeletingDestructor<DicomComponent>;
+constexpr slots::OpenDicomFn* kOpenDicom = &OpenDicomSlot;
+constexpr slots::GetDicomInfoFn* kGetDicomInfo = &GetDicomInfoSlot;
+constexpr slots::GetPixelDataSizeFn* kGetPixelDataSize = &GetPixelDataSizeSlot;
+constexpr slots::GetPixelDataFn* kGetPixelData = &GetPixelDataSlot;
+constexpr slots::SaveDicomFn* kSaveDicom = &SaveDicomSlot;
+
+const Slot* Table() {
+    using imageio3::AsSlot;
+    static const Slot kTable[slots::kSlotCount] = {
+        AsSlot(kDestroy),      AsSlot(&imageio3::BaseAddRef),  AsSlot(&imageio3::BaseRelease),
+        AsSlot(&ReservedSlot), AsSlot(kOpenDicom),             AsSlot(kGetDicomInfo),
+        AsSlot(kGetPixelDataSize), AsSlot(kGetPixelData),      AsSlot(kSaveDicom),
+    };
+    return kTable;
+}
+
+DicomComponent::DicomComponent(ModuleHandle module) { imageio3::InitComponent(*this, Table(), module); }
+
+}  // namespace
+}  // namespace dicomio3
+
+extern "C" __attribute__((visibility("default"))) imageio3::ComponentBase* CreateClassOnce(
+    imageio3::ModuleHandle module) {
+    if (!module) return nullptr;
+    return new (std::nothrow) dicomio3::DicomComponent(module);
+}

@@ -1,0 +1,88 @@
+#include "dicom_picture.h"
+
+#include <cstring>
+
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "pixel_geometry.h"
+
+namespace dicomio3 {
+namespace {
+
+using RowConverter = void (*)(const uint8_t* source, uint8_t* row, uint32_t width);
+
+void GreyRow(const uint8_t* source, uint8_t* row, uint32_t width) {
+    for (uint32_t x = 0; x < width; ++x, row += 3) row[0] = row[1] = row[2] = source[x];
+}
+
+void RgbRow(const uint8_t* source, uint8_t* row, uint32_t width) {
+    for (uint32_t x = 0; x < width; ++x, source += 3, row += 3) {
+        row[0] = source[2];
+        row[1] = source[1];
+        row[2] = source[0];
+    }
+}
+
+struct OutputLayout {
+    uint32_t samples;
+    RowConverter convert;
+};
+
+constexpr OutputLayout kGrey{1, &GreyRow};
+constexpr OutputLayout kColour{3, &RgbRow};
+
+}  // namespace
+
+std::unique_ptr<DicomPicture> DicomPicture::Open(const char* path) {
+    std::unique_ptr<DicomPicture> picture(new DicomPicture);
+    if (!path || !*path || picture->file_.loadFile(path).bad()) return nullptr;
+    if (!picture->Decode()) return nullptr;
+    return picture;
+}
+
+// The size is checked before DCMTK decodes, so a header claiming a huge picture
+// is refused before anything is allocated for it.
+bool DicomPicture::Decode() {
+    DcmDataset* dataset = file_.getDataset();
+    Uint16 rows = 0;
+    Uint16 columns = 0;
+    if (!dataset || dataset->findAndGetUint16(DCM_Rows, rows).bad() ||
+        dataset->findAndGetUint16(DCM_Columns, columns).bad() || !FitsPixelRows(columns, rows))
+        return false;
+
+    // Partial access reads and decodes the first frame only, not all of a multi-frame file.
+    image_ = std::make_unique<DicomImage>(&file_, dataset->getOriginalXfer(),
+                                          CIF_UsePartialAccessToPixelData, 0, 1);
+    if (image_->getStatus() != EIS_Normal || !FitsPixelRows(image_->getWidth(), image_->getHeight()))
+        return false;
+    width_ = static_cast<uint32_t>(image_->getWidth());
+    height_ = static_cast<uint32_t>(image_->getHeight());
+
+    // The file's first window, else min-max; should both fail, DCMTK's default stands.
+    if (image_->isMonochrome() && !(image_->getWindowCount() > 0 && image_->setWindow(0)))
+        image_->setMinMaxWindow(0);
+    return true;
+}
+
+uint32_t DicomPicture::pixelDataSize() const {
+    return static_cast<uint32_t>(RowBytes(width_) * height_);
+}
+
+bool DicomPicture::Render(uint8_t* rows) {
+    const OutputLayout& layout = image_->isMonochrome() ? kGrey : kColour;
+    const uint64_t sourceStride = uint64_t{width_} * layout.samples;
+    if (image_->getOutputDataSize(8) < sourceStride * height_) return false;
+    const auto* source = static_cast<const uint8_t*>(image_->getOutputData(8, 0, 0));
+    if (!source) return false;
+
+    const uint64_t rowBytes = RowBytes(width_);
+    const size_t padding = static_cast<size_t>(rowBytes - uint64_t{width_} * 3);
+    for (uint32_t y = 0; y < height_; ++y) {
+        uint8_t* row = rows + y * rowBytes;
+        layout.convert(source + y * sourceStride, row, width_);
+        std::memset(row + uint64_t{width_} * 3, 0, padding);
+    }
+    image_->deleteOutputData();
+    return true;
+}
+
+}  // namespace dicomio3

@@ -1,0 +1,332 @@
+// The ImageIO component as the host sees it: every slot called by index through
+// the object's own table, Open, Close and the error codes, the reference count
+// and the deleting destructor's teardown.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "component/component_base.h"
+#include "component/image_io.h"
+#include "component/sibling_slots.h"
+#include "double_module.h"
+#include "scripted_codec.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace imageio3;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+const ModuleHandle kModule = reinterpret_cast<ModuleHandle>(uintptr_t{0x5150});
+
+// A qkf file of width x height with the rows right after the header.
+std::vector<uint8_t> QkfFile(uint16_t width, uint16_t height) {
+    std::vector<uint8_t> bytes = {8, 0, 0, 0, uint8_t(width), uint8_t(width >> 8), uint8_t(height),
+                                  uint8_t(height >> 8)};
+    bytes.resize(8 + static_cast<size_t>((width * 3 + 1) & ~1) * height, 0x40);
+    return bytes;
+}
+
+class ImageIOTest : public testing::Test {
+protected:
+    ~ImageIOTest() override {
+        if (io_) CallSlot<DestroyFn>(io_, kSlotDestroy, uint32_t{1});
+    }
+
+    ImageIO& io() { return *io_; }
+    ComponentBase* object() { return io_; }
+
+    int32_t Open(const std::string& path, uint8_t depthMode = 0, ImageDesc* header = nullptr,
+                 int32_t mode = 1) {
+        OpenRequest request{};
+        request.size = sizeof request;
+        request.depthMode = depthMode;
+        return CallSlot<OpenFn>(object(), kSlotOpen, path.c_str(), &request, mode, header);
+    }
+    int32_t ReadWithoutArguments() {
+        ReadRequest request{};
+        request.size = sizeof request;
+        ImageDesc raster{};
+        return CallSlot<ReadFn>(object(), kSlotRead, &request, int32_t{1}, &raster,
+                                static_cast<void*>(nullptr), int32_t{0});
+    }
+
+    TempDir dir;
+    ImageIO* io_ = new ImageIO(kModule, Services::Default());
+};
+
+TEST_F(ImageIOTest, ConstructionLeavesEveryFieldEmpty) {
+    EXPECT_EQ(object()->table, ImageIO::Table());
+    EXPECT_EQ(object()->moduleHandle, kModule);
+    EXPECT_EQ(object()->refCount, 1);
+    EXPECT_FALSE(io().currentDocument);
+    EXPECT_FALSE(io().resampler);
+    EXPECT_EQ(io().errorCode, 0);
+    EXPECT_FALSE(io().memoryCodec);
+    EXPECT_FALSE(io().memoryResult);
+}
+
+struct SlotCase {
+    int slot;
+    const char* name;
+    std::function<int32_t(ComponentBase*)> call;
+    int32_t result;
+    std::function<void(ImageIO&)> check;
+};
+
+TEST_F(ImageIOTest, EverySlotReachesItsOperation) {
+    const std::string folder = dir.path().string();
+    const SlotCase cases[] = {
+        {kSlotAddRef, "AddRef", [](ComponentBase* o) { return int32_t(CallSlot<AddRefFn>(o, kSlotAddRef) & 0xFF); },
+         1, [](ImageIO& o) { EXPECT_EQ(o.refCount, 2); }},
+        {kSlotRelease, "Release",
+         [](ComponentBase* o) { return int32_t(CallSlot<ReleaseFn>(o, kSlotRelease) == kModule); }, 1,
+         [](ImageIO& o) { EXPECT_EQ(o.refCount, 0); }},
+        {kSlotOpen, "Open",
+         [&](ComponentBase* o) {
+             OpenRequest request{};
+             return CallSlot<OpenFn>(o, kSlotOpen, folder.c_str(), &request, int32_t{1},
+                                     static_cast<ImageDesc*>(nullptr));
+         },
+         1, [](ImageIO& o) { EXPECT_TRUE(o.currentDocument); }},
+        {kSlotRead, "Read",
+         [](ComponentBase* o) {
+             ReadRequest request{};
+             ImageDesc raster{};
+             return CallSlot<ReadFn>(o, kSlotRead, &request, int32_t{1}, &raster,
+                                     static_cast<void*>(nullptr), int32_t{0});
+         },
+         0, [](ImageIO& o) { EXPECT_EQ(o.errorCode, kErrorNoDocument); }},
+        {kSlotClose, "Close", [](ComponentBase* o) { return CallSlot<CloseFn>(o, kSlotClose); }, 1, nullptr},
+        {kSlotNoOp, "NoOp",
+         [](ComponentBase* o) { return CallSlot<NoOpFn>(o, kSlotNoOp, int32_t{7}, int32_t{8}, int32_t{9}); }, 1,
+         nullptr},
+        {kSlotSaveFile, "SaveFile",
+         [](ComponentBase* o) {
+             return CallSlot<SaveFileFn>(o, kSlotSaveFile, static_cast<const char*>(nullptr),
+                                         static_cast<const ImageDesc*>(nullptr), int32_t{1},
+                                         static_cast<const SaveRequest*>(nullptr));
+         },
+         0, nullptr},
+        {kSlotDibToRaster, "DibToRaster",
+         [](ComponentBase* o) {
+             return CallSlot<DibToRasterFn>(o, kSlotDibToRaster, DibHandle{}, static_cast<ImageDesc*>(nullptr));
+         },
+         0, nullptr},
+        {kSlotRelayFile, "RelayFile",
+         [](ComponentBase* o) {
+             return CallSlot<RelayFileFn>(o, kSlotRelayFile, static_cast<const char*>(nullptr),
+                                          static_cast<const int32_t*>(nullptr), int32_t{0}, int32_t{0},
+                                          int32_t{0}, int32_t{0});
+         },
+         0, [](ImageIO& o) { EXPECT_FALSE(o.currentDocument); }},
+        {kSlotDibToFile, "DibToFile",
+         [](ComponentBase* o) {
+             return CallSlot<DibToFileFn>(o, kSlotDibToFile, static_cast<const char*>(nullptr), DibHandle{},
+                                          int32_t{0}, int32_t{0});
+         },
+         0, nullptr},
+        {kSlotEncodeToMemory, "EncodeToMemory",
+         [](ComponentBase* o) {
+             return CallSlot<EncodeToMemoryFn>(o, kSlotEncodeToMemory, static_cast<uint8_t**>(nullptr),
+                                               static_cast<int32_t*>(nullptr), int32_t{3},
+                                               static_cast<const ImageDesc*>(nullptr), int32_t{75});
+         },
+         0, nullptr},
+        {kSlotDecodeFromMemory, "DecodeFromMemory",
+         [](ComponentBase* o) {
+             return CallSlot<DecodeFromMemoryFn>(o, kSlotDecodeFromMemory, static_cast<const uint8_t*>(nullptr),
+                                                 uint32_t{0}, uint32_t{0}, static_cast<ImageDesc**>(nullptr));
+         },
+         0, [](ImageIO& o) { EXPECT_FALSE(o.memoryResult); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageIO* fresh = new ImageIO(kModule, Services::Default());
+        EXPECT_EQ(c.call(fresh), c.result) << "slot " << c.slot;
+        if (c.check) c.check(*fresh);
+        EXPECT_EQ(CallSlot<DestroyFn>(fresh, kSlotDestroy, uint32_t{1}), static_cast<void*>(fresh));
+    }
+}
+
+TEST_F(ImageIOTest, OpenOfAFolderReportsTheFolderPictureAndKeepsTheHostsBits) {
+    uint8_t hostBuffer = 0;
+    ImageDesc header{};
+    header.reserved = 77;
+    header.bits = &hostBuffer;
+    ASSERT_EQ(Open(dir.path().string(), 0, &header), 1);
+    EXPECT_EQ(header.reserved, 0);
+    EXPECT_EQ(header.width, 214);
+    EXPECT_EQ(header.height, 140);
+    EXPECT_EQ(header.stride, 642);
+    EXPECT_EQ(header.planes, 1);
+    EXPECT_EQ(header.bitsPerPixel, 24);
+    EXPECT_EQ(header.bits, &hostBuffer);
+    ASSERT_TRUE(io().currentDocument);
+    EXPECT_EQ(io().currentDocument->path, dir.path().string());
+}
+
+TEST_F(ImageIOTest, OpenWithoutAHeaderMakesTheDocumentCurrent) {
+    EXPECT_EQ(Open(dir.path().string()), 1);
+    EXPECT_TRUE(io().currentDocument);
+}
+
+TEST_F(ImageIOTest, WrongModeSetsCode1AndStillClosesThePreviousPicture) {
+    ASSERT_EQ(Open(dir.path().string()), 1);
+    EXPECT_EQ(Open(dir.path().string(), 0, nullptr, 2), 0);
+    EXPECT_EQ(io().errorCode, kErrorMode);
+    EXPECT_FALSE(io().currentDocument);
+}
+
+TEST_F(ImageIOTest, BadDepthModeSetsCode2OnlyForAPathThatIsAccepted) {
+    WriteFile(dir / "a.jpg", {});
+    WriteFile(dir / "a.png", {});
+    EXPECT_EQ(Open((dir / "a.png").string(), 2), 0);
+    EXPECT_EQ(io().errorCode, kErrorNone) << "a refused path fails before the depth mode is looked at";
+    EXPECT_EQ(Open((dir / "a.jpg").string(), 2), 0);
+    EXPECT_EQ(io().errorCode, kErrorDepthMode);
+    EXPECT_FALSE(io().currentDocument);
+}
+
+TEST_F(ImageIOTest, FailuresWithoutACodeLeaveNoDocumentAndTheCodeUnchanged) {
+    io().errorCode = kErrorMode;
+    WriteFile(dir / "cut.qkf", {8, 0, 0});  // ends inside its header: ReadInfo fails
+    const std::string folder = dir.path().string();
+    const struct {
+        const char* what;
+        std::function<int32_t()> open;
+    } cases[] = {
+        {"refused kind", [&] { return Open((dir / "a.pcx").string()); }},
+        {"missing file", [&] { return Open((dir / "missing.qkf").string()); }},
+        {"failing ReadInfo", [&] { return Open((dir / "cut.qkf").string()); }},
+        {"null request",
+         [&] {
+             return CallSlot<OpenFn>(object(), kSlotOpen, folder.c_str(), static_cast<const OpenRequest*>(nullptr),
+                                     int32_t{1}, static_cast<ImageDesc*>(nullptr));
+         }},
+        {"null path",
+         [&] {
+             OpenRequest request{};
+             return CallSlot<OpenFn>(object(), kSlotOpen, static_cast<const char*>(nullptr), &request, int32_t{1},
+                                     static_cast<ImageDesc*>(nullptr));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Open(folder), 1);
+        EXPECT_EQ(c.open(), 0);
+        EXPECT_FALSE(io().currentDocument);
+        EXPECT_EQ(io().errorCode, kErrorMode);
+    }
+}
+
+TEST_F(ImageIOTest, ASecondOpenDestroysTheFirstDocument) {
+    WriteFile(dir / "one.qkf", QkfFile(3, 2));
+    WriteFile(dir / "two.qkf", QkfFile(5, 4));
+    const auto before = platform::ReadCounters();
+    ASSERT_EQ(Open((dir / "one.qkf").string()), 1);  // a qkf header read holds the raster
+    ImageDesc header{};
+    ASSERT_EQ(Open((dir / "two.qkf").string(), 0, &header), 1);
+    const auto after = platform::ReadCounters();
+    EXPECT_EQ(after.pageAllocs - before.pageAllocs, 2u);
+    EXPECT_EQ(after.pageFrees - before.pageFrees, 1u) << "the first document's raster is released";
+    EXPECT_EQ(header.width, 5);
+    EXPECT_EQ(io().currentDocument->path, (dir / "two.qkf").string());
+}
+
+TEST_F(ImageIOTest, CloseAlwaysReturns1AndReleasesTheDocument) {
+    EXPECT_EQ(CallSlot<CloseFn>(object(), kSlotClose), 1);
+    WriteFile(dir / "one.qkf", QkfFile(3, 2));
+    ASSERT_EQ(Open((dir / "one.qkf").string()), 1);
+    const auto before = platform::ReadCounters();
+    EXPECT_EQ(CallSlot<CloseFn>(object(), kSlotClose), 1);
+    EXPECT_FALSE(io().currentDocument);
+    EXPECT_EQ(platform::ReadCounters().pageFrees - before.pageFrees, 1u);
+}
+
+TEST_F(ImageIOTest, Code3SurvivesASuccessfulOpen) {
+    EXPECT_EQ(ReadWithoutArguments(), 0);
+    EXPECT_EQ(io().errorCode, kErrorNoDocument);
+    ASSERT_EQ(Open(dir.path().string()), 1);
+    EXPECT_EQ(io().errorCode, kErrorNoDocument);
+}
+
+TEST_F(ImageIOTest, AddRefObligesOneMoreRelease) {
+    EXPECT_EQ(CallSlot<AddRefFn>(object(), kSlotAddRef) & 0xFF, 1u);
+    EXPECT_EQ(CallSlot<ReleaseFn>(object(), kSlotRelease), nullptr);
+    EXPECT_EQ(object()->refCount, 1);
+    EXPECT_EQ(CallSlot<ReleaseFn>(object(), kSlotRelease), kModule);
+    EXPECT_EQ(object()->refCount, 0);
+    EXPECT_EQ(CallSlot<CloseFn>(object(), kSlotClose), 1) << "Release never destroys the object";
+}
+
+TEST_F(ImageIOTest, DeletingDestructorClosesTheDocumentAndFreesTheObject) {
+    WriteFile(dir / "one.qkf", QkfFile(3, 2));
+    ASSERT_EQ(Open((dir / "one.qkf").string()), 1);
+    const auto before = platform::ReadCounters();
+    ComponentBase* self = std::exchange(io_, nullptr);
+    EXPECT_EQ(CallSlot<DestroyFn>(self, kSlotDestroy, uint32_t{1}), static_cast<void*>(self));
+    EXPECT_EQ(platform::ReadCounters().pageFrees - before.pageFrees, 1u);
+}
+
+TEST(ImageIOTeardown, WithoutTheFreeFlagLeavesAPlainComponentBase) {
+    TempDir dir;
+    WriteFile(dir / "one.qkf", QkfFile(3, 2));
+    alignas(ImageIO) unsigned char storage[sizeof(ImageIO)];
+    auto* io = new (storage) ImageIO(kModule, Services::Default());
+    OpenRequest request{};
+    ASSERT_EQ(io->Open((dir / "one.qkf").c_str(), &request, 1, nullptr), 1);
+    io->refCount = 3;
+    const auto before = platform::ReadCounters();
+    void* result = CallSlot<DestroyFn>(io, kSlotDestroy, uint32_t{0});
+    EXPECT_EQ(result, static_cast<void*>(storage));
+    EXPECT_EQ(platform::ReadCounters().pageFrees - before.pageFrees, 1u) << "teardown closed the document";
+    const auto* base = reinterpret_cast<ComponentBase*>(storage);
+    EXPECT_EQ(base->table, BaseTable());
+    EXPECT_EQ(base->moduleHandle, kModule);
+    EXPECT_EQ(base->refCount, 3);
+}
+
+// What had been released when each kept component died.
+struct TeardownLog {
+    std::vector<std::string> events;
+    testsupport::CodecScript* codec;
+    void Note(const char* who) {
+        events.push_back(std::string(who) + (codec->objectsAlive ? " with the codec alive" : " after the codec"));
+    }
+};
+
+TEST(ImageIOTeardown, ClosesTheDocumentThenReleasesTheResamplerThenTheMemoryCodec) {
+    testsupport::ScopedSearchPath search(testsupport::DoublesDir());
+    testsupport::DoubleModule collage(siblings::collage::kFile);
+    testsupport::DoubleModule resampler(siblings::resample::kFile);
+    testsupport::CodecScript script;
+    TeardownLog log{{}, &script};
+    collage.control().onDestroyContext = &log;
+    collage.control().onDestroy = [](void* context) { static_cast<TeardownLog*>(context)->Note("collage"); };
+    resampler.control().onDestroyContext = &log;
+    resampler.control().onDestroy = [](void* context) { static_cast<TeardownLog*>(context)->Note("resampler"); };
+
+    TempDir dir;
+    auto* io = new ImageIO(kModule, testsupport::ScriptedServices(script));
+    OpenRequest request{};
+    ASSERT_EQ(io->Open(dir.path().c_str(), &request, 1, nullptr), 1);
+    io->currentDocument->collage = ComponentRef::Load(siblings::collage::kFile);
+    io->resampler = ComponentRef::Load(siblings::resample::kFile);
+    io->memoryCodec = io->services.createCodec();
+    io->memoryResult = std::make_unique<MemoryResult>();
+    io->memoryResult->raster = platform::PageBuffer::Allocate(16);
+    ASSERT_TRUE(io->currentDocument->collage && io->resampler && io->memoryCodec && io->memoryResult->raster);
+
+    CallSlot<DestroyFn>(io, kSlotDestroy, uint32_t{1});
+    EXPECT_EQ(log.events, (std::vector<std::string>{"collage with the codec alive", "resampler with the codec alive"}));
+    EXPECT_EQ(script.objectsAlive, 0);
+    EXPECT_EQ(collage.control().liveObjects, 0);
+    EXPECT_EQ(resampler.control().liveObjects, 0);
+}
+
+}  // namespace

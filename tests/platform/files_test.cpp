@@ -1,0 +1,93 @@
+// Files opened for reading with a share mode, mapped to advisory locks: who may
+// open a file while someone else holds it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "platform.h"
+#include "test_support.h"
+
+namespace {
+
+using platform::File;
+using platform::Share;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+enum class Access { Read, Exclusive, Write };
+
+std::shared_ptr<void> Hold(Access access, const std::string& path) {
+    switch (access) {
+        case Access::Read: return File::OpenRead(path.c_str(), Share::Read);
+        case Access::Exclusive: return File::OpenRead(path.c_str(), Share::Exclusive);
+        case Access::Write: return platform::WriteLock::Open(path.c_str());
+    }
+    return nullptr;
+}
+
+struct ShareCase {
+    Access held;
+    Access wanted;
+    bool granted;
+};
+
+TEST(File, ShareModesDecideWhoMayOpenAFileHeldByAnother) {
+    const ShareCase cases[] = {
+        {Access::Read, Access::Read, true},           {Access::Read, Access::Exclusive, false},
+        {Access::Read, Access::Write, false},         {Access::Exclusive, Access::Read, false},
+        {Access::Exclusive, Access::Exclusive, false}, {Access::Exclusive, Access::Write, false},
+        {Access::Write, Access::Read, false},         {Access::Write, Access::Exclusive, false},
+        {Access::Write, Access::Write, false},
+    };
+    TempDir dir;
+    const std::string path = dir / "held.qkf";
+    WriteFile(path, {1, 2, 3});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "held " << int(c.held) << ", wanted " << int(c.wanted));
+        auto first = Hold(c.held, path);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(Hold(c.wanted, path) != nullptr, c.granted);
+        first.reset();
+        EXPECT_TRUE(Hold(c.wanted, path)) << "released holder still blocks";
+    }
+}
+
+TEST(File, RefusesFoldersMissingFilesAndPipesWithoutBlocking) {
+    TempDir dir;
+    const std::string pipe = dir / "pipe.qkf";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {dir.path().string(), (dir / "missing.qkf").string(), pipe, std::string()}) {
+        EXPECT_EQ(File::OpenRead(path.c_str(), Share::Read), nullptr) << path;
+        EXPECT_EQ(File::OpenRead(path.c_str(), Share::Exclusive), nullptr) << path;
+    }
+    EXPECT_EQ(File::OpenRead(nullptr, Share::Read), nullptr);
+    EXPECT_EQ(platform::WriteLock::Open(dir.path().c_str()), nullptr);
+}
+
+TEST(File, ReadsShortAtTheEndAndSeeksFromTheStart) {
+    TempDir dir;
+    const std::string path = dir / "data.tem";
+    WriteFile(path, {10, 11, 12, 13, 14});
+    auto file = File::OpenRead(path.c_str(), Share::Read);
+    ASSERT_TRUE(file);
+    uint8_t buffer[8] = {};
+    EXPECT_EQ(file->Read(buffer, 2), 2u);
+    ASSERT_TRUE(file->Seek(3));
+    EXPECT_EQ(file->Read(buffer, sizeof buffer), 2u);
+    EXPECT_EQ(buffer[0], 13);
+    EXPECT_EQ(buffer[1], 14);
+    ASSERT_TRUE(file->Seek(100));  // past the end: allowed, and nothing to read there
+    EXPECT_EQ(file->Read(buffer, sizeof buffer), 0u);
+}
+
+TEST(IsDirectoryOnDisk, TellsFoldersFromFiles) {
+    TempDir dir;
+    WriteFile(dir / "file", {});
+    EXPECT_TRUE(platform::IsDirectoryOnDisk(dir.path().c_str()));
+    EXPECT_FALSE(platform::IsDirectoryOnDisk((dir / "file").c_str()));
+    EXPECT_FALSE(platform::IsDirectoryOnDisk((dir / "missing").c_str()));
+    EXPECT_FALSE(platform::IsDirectoryOnDisk(nullptr));
+}
+
+}  // namespace
