@@ -1,7 +1,5 @@
 #include "writing/memory_coding.h"
 
-#include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "document/image_desc.h"
@@ -12,7 +10,6 @@ namespace {
 
 constexpr uint32_t kJpegType = 3;
 constexpr int32_t kMaxBitCount = 32;
-constexpr size_t kTableEntries = 256;
 
 CodecImage* MemoryCodec(ImageIO& io) {
     if (!io.memoryCodec) io.memoryCodec = io.services.createCodec();
@@ -42,23 +39,6 @@ int32_t Encode(CodecImage& codec, uint8_t** buffer, int32_t* length, uint32_t ty
     CopyRows(raster.bits, raster.stride, packed.data(), dibStride,
              PixelBytes(raster.width, raster.bitsPerPixel), raster.height, RowOrder::Same);
     return codec.EncodeImage(buffer, length, type, &header, packed.data());
-}
-
-Palette PaletteOf(const BITMAPINFO& info) {
-    const auto& h = info.bmiHeader;
-    if (h.biBitCount > 8) return {};
-    const size_t declared = h.biClrUsed ? h.biClrUsed : size_t{1} << h.biBitCount;
-    return {reinterpret_cast<const uint8_t*>(info.bmiColors), sizeof(RGBQUAD), std::min(declared, kTableEntries)};
-}
-
-DibSource SourceOf(const BITMAPINFO& info, const uint8_t* rows) {
-    DibSource source;
-    source.rows = rows;
-    source.bitCount = info.bmiHeader.biBitCount;
-    source.compression = info.bmiHeader.biCompression;
-    std::memcpy(source.masks, info.bmiColors, sizeof source.masks);
-    source.palette = PaletteOf(info);
-    return source;
 }
 
 // The decoded picture as a 24-bit raster, rows in the codec's delivery order;
