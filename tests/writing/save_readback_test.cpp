@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "component/loader.h"
+#include "component/sibling_slots.h"
 #include "file_readers.h"
 #include "resolution_cases.h"
 #include "save_case.h"
@@ -246,6 +248,31 @@ TEST_F(RealCodecSave, AFailedSaveLeavesTheExistingFileAsItWas) {
     ASSERT_EQ(SaveFile(services_, (dir_ / "keep.bmp").c_str(), &picture.desc, 1, &request), 1);
     EXPECT_EQ(fs::file_size(dir_ / "keep.bmp"), 54u + 600u * 200u);
     EXPECT_EQ(Files(), (std::vector<std::string>{"keep.bmp", "keep.jpg", "keep.png"}));
+}
+
+TEST_F(RealCodecSave, DicomSaveReopensThroughTheDicomComponent) {
+    namespace dicom = siblings::dicom;
+    testsupport::ScopedSearchPath search(testsupport::LibDir());
+    TestRaster raster(5, 3, 0, 40);
+    const auto path = dir_ / "scan.dcm";
+    ASSERT_EQ(SaveFile(services_, path.c_str(), &raster.desc, 1, nullptr), 1);
+
+    const auto component = ComponentRef::Load(dicom::kFile);
+    ASSERT_TRUE(component);
+    std::string copy = path.string();
+    ASSERT_NE(component.Call<dicom::OpenDicomFn>(dicom::kOpenDicom, copy.data()) & 0xFF, 0u);
+    BITMAPINFO info{};
+    component.Call<dicom::GetDicomInfoFn>(dicom::kGetDicomInfo, &info);
+    EXPECT_EQ(info.bmiHeader.biWidth, 5);
+    EXPECT_EQ(info.bmiHeader.biHeight, 3);
+    uint32_t size = 0;
+    component.Call<dicom::GetPixelDataSizeFn>(dicom::kGetPixelDataSize, &size);
+    ASSERT_EQ(size, 16u * 3);
+    std::vector<uint8_t> rows(size);
+    component.Call<dicom::GetPixelDataFn>(dicom::kGetPixelData, rows.data());
+    for (int32_t row = 0; row < 3; ++row)
+        for (int32_t byte = 0; byte < 15; ++byte)
+            EXPECT_EQ(rows[static_cast<size_t>(row * 16 + byte)], raster.at(row, byte)) << row << "/" << byte;
 }
 
 }  // namespace
