@@ -114,7 +114,7 @@ struct Reader {
 
 const Reader kReaders[] = {
     {"bmp", writingtest::BmpResolution, 0},
-    {"tif", writingtest::TiffResolution, 0.5},
+    {"tif", writingtest::TiffResolution, 0.5 / 0.0254},  // whole dots per inch
     {"jpg", writingtest::JfifResolution, 0.5 / 0.0254},  // whole dots per inch
 };
 
