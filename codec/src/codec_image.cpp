@@ -123,19 +123,21 @@ public:
     }
 
     int EncodeImage(const char* path, const BITMAPINFO* header, const uint8_t* bits) override {
-        if (!path || !Encodable(header, bits)) return 0;
+        const auto source = SourceOf(header, bits);
+        if (!path || !source) return 0;
         const FormatEntry* format = ByExtension(LowerExtension(path));
         std::vector<uint8_t> bytes;
-        if (!Encode(format, {header, bits}, makerValues_, bytes)) return 0;
+        if (!Encode(format, *source, makerValues_, bytes)) return 0;
         return WriteFileAtomically(path, bytes) ? 1 : 0;
     }
 
     int EncodeImage(uint8_t** out, int32_t* outSize, uint32_t type, const BITMAPINFO* header,
                     const uint8_t* bits) override {
-        if (!out || !outSize || !Encodable(header, bits)) return 0;
+        const auto source = SourceOf(header, bits);
+        if (!out || !outSize || !source) return 0;
         const FormatEntry* format = ByType(type);
         std::vector<uint8_t> bytes;
-        if (!Encode(format, {header, bits}, std::nullopt, bytes)) return 0;
+        if (!Encode(format, *source, std::nullopt, bytes)) return 0;
         if (bytes.size() > static_cast<size_t>(INT32_MAX)) return 0;
         encoded_ = std::move(bytes);
         *out = encoded_.data();
@@ -193,11 +195,20 @@ private:
             std::swap_ranges(plane + top * width, plane + (top + 1) * width, plane + (bottom - 1) * width);
     }
 
-    static bool Encodable(const BITMAPINFO* header, const uint8_t* bits) {
-        if (!header || !bits) return false;
+    // Rows are DIB rows unless biSizeImage says they lie closer together (a raster
+    // with an even stride handed over as it is); a size that cannot hold the rows
+    // is refused, so no encoder reads past the caller's buffer.
+    static std::optional<EncodeSource> SourceOf(const BITMAPINFO* header, const uint8_t* bits) {
+        if (!header || !bits) return std::nullopt;
         const auto& h = header->bmiHeader;
-        return h.biBitCount == 24 && h.biWidth > 0 && h.biHeight > 0 &&
-               CheckedDibSize(h.biWidth, h.biHeight, 24) != 0;
+        if (h.biBitCount != 24 || h.biWidth <= 0 || h.biHeight <= 0) return std::nullopt;
+        const size_t dibSize = CheckedDibSize(h.biWidth, h.biHeight, 24);
+        if (dibSize == 0) return std::nullopt;
+        const auto height = static_cast<size_t>(h.biHeight);
+        if (h.biSizeImage == 0 || h.biSizeImage == dibSize) return EncodeSource{header, bits, dibSize / height};
+        const size_t stride = h.biSizeImage / height;
+        if (h.biSizeImage % height != 0 || stride < static_cast<size_t>(h.biWidth) * 3) return std::nullopt;
+        return EncodeSource{header, bits, stride};
     }
 
     bool Encode(const FormatEntry* format, const EncodeSource& source,

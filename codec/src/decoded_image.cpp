@@ -1,15 +1,20 @@
 #include "decoded_image.h"
 
+#include "huge_pages.h"
+
 #include <algorithm>
 #include <limits>
 
 namespace imgcodec {
 
+
 PixelBuffer PixelBuffer::Allocate(size_t size) {
     PixelBuffer buffer;
     if (size == 0) return buffer;
     buffer.data_.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
-    if (buffer.data_) buffer.size_ = size;
+    if (!buffer.data_) return buffer;
+    buffer.size_ = size;
+    platform::PreferHugePages(buffer.data_.get(), size);
     return buffer;
 }
 

@@ -1,7 +1,8 @@
-// Encoders from a 24-bit DIB (bottom row first, stride a multiple of four).
+// Encoders from a 24-bit DIB (bottom row first).
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,13 +13,19 @@
 namespace imgcodec {
 
 struct EncodeSource {
-    const BITMAPINFO* header;
-    const uint8_t* bits;
+    const BITMAPINFO* header;  // 24 bits, width and height positive
+    const uint8_t* bits;       // bottom row first
+    size_t stride;             // bytes from one row to the next
+
+    uint32_t width() const { return static_cast<uint32_t>(header->bmiHeader.biWidth); }
+    uint32_t height() const { return static_cast<uint32_t>(header->bmiHeader.biHeight); }
+    // Row y counted from the top of the picture.
+    const uint8_t* RowFromTop(uint32_t y) const { return bits + (size_t{height()} - 1 - y) * stride; }
 };
 
 // What the JPEG encoder takes; the lossless encoders take none of it.
 struct EncodeSettings {
-    uint8_t quality = 75;
+    uint8_t quality = 75;  // libjpeg's scale; 0 is taken as 1, above 100 as 100
     std::optional<std::array<uint16_t, 10>> makerValues;  // written as the MakerNote when set
 };
 

@@ -16,6 +16,12 @@ std::span<const Command> Commands() {
                 "      default, reports them as 24 bits. A file that cannot be opened gets a line\n"
                 "      on standard error and makes the exit status 1; a usage error gives 2.",
                 RunInfo},
+        Command{"exif", kExifUsage,
+                "      Opens FILE through the module and prints its EXIF record as JSON: camera,\n"
+                "      date, exposure, resolution, thumbnail position and maker values, or\n"
+                "      \"exif\": false when the file has none. A file that cannot be opened or\n"
+                "      whose record cannot be read makes the exit status 1; a usage error gives 2.",
+                RunExif},
         Command{"convert", kConvertUsage, kConvertHelp, RunConvert},
     };
     return kCommands;

@@ -12,12 +12,13 @@ namespace host {
 
 extern const char kConvertUsage[] = "convert IN OUT [--fit WxH | --fill WxH] [--dpi N] [--quality Q] [--alpha]";
 extern const char kConvertHelp[] =
-    "Reads IN and writes it to OUT as JPEG, BMP, TIFF or DICOM, chosen by OUT's extension\n"
-    "(jpg, jpeg, bmp, tif, dcm). --fit and --fill resample the picture into a WxH raster,\n"
-    "whole on white or cropped to cover it. --dpi sets the print resolution (default 300),\n"
-    "--quality the JPEG quality 1-100 (default 90). --alpha lays a picture with an alpha\n"
-    "channel on white instead of dropping the channel. Exits 1 when IN cannot be read or\n"
-    "OUT cannot be written, 2 on a usage error.";
+    "      Reads IN through the module and writes it to OUT as JPEG, BMP, TIFF or DICOM,\n"
+    "      chosen by OUT's extension (jpg, jpeg, bmp, tif, dcm). --fit and --fill resample\n"
+    "      the picture into a WxH raster, whole on white or cropped to cover it. --dpi sets\n"
+    "      the print resolution (default 300), --quality the JPEG quality 1-100 (default\n"
+    "      90). --alpha lays a picture with an alpha channel on white instead of dropping\n"
+    "      the channel. IN that cannot be read or OUT that cannot be written makes the\n"
+    "      exit status 1; a usage error gives 2.";
 
 namespace {
 

@@ -1,7 +1,9 @@
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 
 #include "counters.h"
+#include "huge_pages.h"
 #include "platform.h"
 
 namespace platform {
@@ -19,12 +21,15 @@ bool FailThisAllocation() {
 
 void FailPageAllocation(uint64_t skip) { allocationsBeforeFailure = static_cast<int64_t>(skip); }
 
+
 // calloc hands large blocks straight from fresh zero pages, and keeps the
 // sanitizers able to see every overrun.
 void* PageAlloc(size_t size) {
     if (size == 0 || FailThisAllocation()) return nullptr;
     void* block = std::calloc(size, 1);
-    if (block) ++detail::Tallies().pageAllocs;
+    if (!block) return nullptr;
+    ++detail::Tallies().pageAllocs;
+    PreferHugePages(block, size);
     return block;
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dicom_client.h"
-#include "png_reader.h"
+#include "png_io.h"
 #include "test_support.h"
 
 namespace testsupport {
@@ -139,7 +139,7 @@ TEST(DicomSave, DcmtkToolsReadASecondaryCaptureImage) {
     for (int y = 0; y < 17; ++y) {
         std::vector<uint8_t> bgr;
         for (int x = 0; x < 33; ++x) {
-            const uint8_t* p = &image->rgba[(static_cast<size_t>(y) * 33 + x) * 4];
+            const uint8_t* p = image->Pixel(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
             bgr.insert(bgr.end(), {p[2], p[1], p[0]});
         }
         EXPECT_EQ(bgr, raster.Row(y)) << "row " << y;

@@ -14,9 +14,9 @@ Difference Compare(const DecodedPicture& picture, const PngImage& reference) {
     size_t samples = 0;
     for (int y = 0; y < picture.height; ++y) {
         const uint8_t* bgr = picture.rows.data() + static_cast<size_t>(y) * picture.rowBytes();
-        const uint8_t* rgba = reference.rgba.data() + static_cast<size_t>(y) * reference.width * 4;
-        for (int x = 0; x < picture.width; ++x, bgr += 3, rgba += 4) {
-            if (rgba[3] != 255) continue;
+        for (int x = 0; x < picture.width; ++x, bgr += 3) {
+            const uint8_t* rgba = reference.Pixel(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+            if (reference.channels == 4 && rgba[3] != 255) continue;
             for (int c = 0; c < 3; ++c) {
                 const int delta = std::abs(int{bgr[2 - c]} - int{rgba[c]});
                 result.maxDelta = std::max(result.maxDelta, delta);

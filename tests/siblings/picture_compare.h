@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dicom_client.h"
-#include "png_reader.h"
+#include "png_io.h"
 
 namespace testsupport {
 

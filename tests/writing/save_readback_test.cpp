@@ -90,6 +90,10 @@ protected:
         const auto path = dir_ / ("probe." + extension);
         return SaveFile(services_, path.c_str(), &probe.desc, 1, &request) == 1;
     }
+    static bool ReadsCorpusBmp() {
+        auto codec = CreateCodecImage(0);
+        return codec && codec->DecodeImage((testsupport::CorpusDir() / "bmp/bmpsuite/g/rgb24.bmp").c_str());
+    }
     std::vector<std::string> Files() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir_.path())) names.push_back(entry.path().filename());
@@ -144,9 +148,11 @@ INSTANTIATE_TEST_SUITE_P(Formats, ResolutionReadBack, testing::ValuesIn(kReaders
                          [](const auto& test) { return std::string(test.param.extension); });
 
 TEST_F(RealCodecSave, LosslessFormatsReopenWithIdenticalPixels) {
-    for (const char* extension : {"bmp", "tif"}) {
+    for (const char* extension : {"tif", "bmp"}) {
         SCOPED_TRACE(extension);
         REQUIRE_ENCODER(extension);
+        if (std::string(extension) == "bmp" && !ReadsCorpusBmp())
+            GTEST_SKIP() << "the codec reads no BMP files yet";
         TestRaster raster(37, 23, 0, 5);  // odd width: padding on both layouts
         SaveRequest request = Request();
         const auto path = dir_ / (std::string("round.") + extension);

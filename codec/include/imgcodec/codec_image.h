@@ -12,6 +12,30 @@
 // Every decoder refuses, before it allocates, a picture whose DIB stride x height
 // does not fit the 32-bit fields of a raster descriptor, and never reads past its
 // input.
+//
+// JPEG: every picture, grey ones included, is delivered as 24-bit BGR. CMYK and
+// YCCK are converted (inks multiplied with black; files with an Adobe marker store
+// them inverted); progressive, arithmetic-coded and restart-marker files decode;
+// data that libjpeg recovers from (a file cut short in its scans) decodes, fatal
+// errors fail; 12-bit, lossless and files of more than 500 scans are refused. The
+// pixels per metre come from the JFIF density when it has a unit, else from the
+// EXIF resolution, else 0.
+//
+// TIFF: the first directory, through libtiff's RGBA interface, as 24-bit BGR;
+// alphaPlane is set when the file has alpha, and the colours are then unassociated
+// (not premultiplied). The pixels per metre come from X/YResolution.
+//
+// Encoders: the rows are DIB rows, or, when biSizeImage is a whole number of rows
+// of at least 3 x width bytes that differs from the DIB size, rows that far apart;
+// any other nonzero biSizeImage is refused. JPEG: jpegQuality on libjpeg's scale
+// (0 taken as 1, above 100 as 100); the JFIF density in dots per inch rounded from
+// the pixels per metre (unknown on either axis: aspect ratio 1:1); an EXIF block
+// with XResolution and YResolution (dots per inch over 1) and ResolutionUnit 2
+// when the resolution is known, and the MakerNote (exif_info.h) when
+// SetQukaExifFlag was called, values never set reading 0. In-memory JPEG carries
+// no MakerNote. BMP: file header and 40-byte header with the pixels per metre.
+// TIFF: 8-bit RGB, LZW with horizontal differencing, the resolution in dots per
+// inch when known.
 #pragma once
 
 #include <cstdint>
@@ -71,7 +95,8 @@ public:
     // next encode on this object or its destruction.
     virtual int EncodeImage(uint8_t** out, int32_t* outSize, uint32_t type,
                             const BITMAPINFO* header, const uint8_t* bits) = 0;
-    // Keeps maker value `index` (0-9) for the next JPEG file encode.
+    // Keeps maker value `index` (0-9) for the JPEG file encodes of this object
+    // until Destroy; 0 for any other index.
     virtual int SetQukaExifFlag(int index, uint16_t value) = 0;
 
     virtual void Destroy() = 0;

@@ -9,6 +9,14 @@
 // "QUKA\0\0" followed by ten little-endian 16-bit values (26 bytes in all).
 // DecodeExif reads a MakerNote of that form back into makerValues and sets
 // makerValuesPresent to 1; any other MakerNote leaves both 0.
+//
+// DecodeExif reads the first APP1 EXIF block before the first scan of a JPEG
+// file; it reports none when there is no such block or nothing in it can be read.
+// Text is copied up to its first zero byte and cut to fit its field. Integer
+// fields take SHORT, LONG or BYTE tags; the rational fields take the RATIONAL
+// tags (SRATIONAL for the exposure bias). thumbnailOffset and thumbnailLength come
+// from IFD1's JPEGInterchangeFormat and its length, only when those bytes lie
+// inside the block.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,70 @@
+// resample3: scales 24-bit rasters in document layout for fit and fill delivery.
+#include <new>
+
+#include "component/component_base.h"
+#include "component/sibling_slots.h"
+#include "zimg_scaler.h"
+
+namespace {
+
+using imageio3::ComponentBase;
+using imageio3::ImageDesc;
+namespace resample = imageio3::siblings::resample;
+
+struct Resampler : ComponentBase {
+    explicit Resampler(imageio3::ModuleHandle module);
+
+    int32_t targetWidth = 0;
+    int32_t targetHeight = 0;
+    resample3::ZimgScaler scaler;
+};
+
+Resampler& Self(ComponentBase* self) { return *static_cast<Resampler*>(self); }
+
+bool Usable(const ImageDesc* desc) {
+    return desc && desc->bits && desc->bitsPerPixel == 24 && desc->width > 0 && desc->height > 0 &&
+           desc->stride >= int64_t{desc->width} * 3;
+}
+
+resample3::Plane24 PlaneOf(const ImageDesc& desc) {
+    return {desc.bits, desc.stride, static_cast<unsigned>(desc.width), static_cast<unsigned>(desc.height)};
+}
+
+int32_t SetTarget(ComponentBase* self, int32_t width, int32_t height, int32_t, int32_t* outWidth,
+                  int32_t* outHeight) {
+    if (width <= 0 || height <= 0) return 0;
+    Self(self).targetWidth = width;
+    Self(self).targetHeight = height;
+    if (outWidth) *outWidth = width;
+    if (outHeight) *outHeight = height;
+    return 1;
+}
+
+// The destination descriptor's own size is the one filled: it is what describes
+// the memory the caller handed over.
+int32_t Resample(ComponentBase* self, const ImageDesc* source, ImageDesc* destination) {
+    if (!Usable(source) || !Usable(destination)) return 0;
+    try {
+        return Self(self).scaler.Scale(PlaneOf(*source), PlaneOf(*destination)) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+constexpr imageio3::DestroyFn* kDestroy = &imageio3::DeletingDestructor<Resampler>;
+constexpr resample::SetTargetFn* kSetTarget = &SetTarget;
+constexpr resample::ResampleFn* kResample = &Resample;
+
+const imageio3::Slot kTable[resample::kSlotCount] = {
+    imageio3::AsSlot(kDestroy),   imageio3::AsSlot(&imageio3::BaseAddRef), imageio3::AsSlot(&imageio3::BaseRelease),
+    imageio3::AsSlot(kSetTarget), imageio3::AsSlot(kResample),
+};
+
+Resampler::Resampler(imageio3::ModuleHandle module) { imageio3::InitComponent(*this, kTable, module); }
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) ComponentBase* CreateClassOnce(imageio3::ModuleHandle module) {
+    if (!module) return nullptr;
+    return new (std::nothrow) Resampler(module);
+}

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <tiffio.h>
+
+#include "codec_test_util.h"
+#include "test_support.h"
+
+namespace codectest {
+namespace {
+
+using testsupport::CorpusDir;
+using testsupport::TempDir;
+
+class TiffReference : public testing::TestWithParam<RefEntry> {};
+
+TEST_P(TiffReference, MatchesTheReferenceExactly) {
+    const RefEntry& entry = GetParam();
+    const auto picture = DecodeFile(entry.picture);
+    ASSERT_TRUE(picture) << entry.picture;
+    EXPECT_EQ(picture->width(), entry.width);
+    EXPECT_EQ(picture->height(), entry.height);
+    EXPECT_EQ(picture->info.bmiHeader.biBitCount, 24);
+    const auto reference = testsupport::ReadPng(entry.reference);
+    ASSERT_TRUE(reference) << entry.reference;
+    EXPECT_EQ(CompareWithReference(*picture, *reference, entry.compare), "") << entry.picture;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, TiffReference, testing::ValuesIn(ReferencesFor("tiff", {"exact"})),
+                         [](const auto& test) { return NameOf(test.param.picture); });
+
+struct Sample {
+    uint8_t colour[3];
+    uint8_t alpha;
+};
+
+// A TIFF opened for writing by libtiff with its size and sample layout set.
+TIFF* CreateTiff(const std::filesystem::path& path, uint32_t width, uint32_t height, uint16_t bits,
+                 uint16_t samples, uint16_t photometric) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+    return tiff;
+}
+
+// A 2 x 2 RGBA TIFF with the given kind of alpha.
+std::filesystem::path WriteRgba(const TempDir& dir, uint16_t alphaKind, const Sample (&pixels)[4]) {
+    const auto path = dir / ("alpha" + std::to_string(alphaKind) + ".tif");
+    TIFF* tiff = CreateTiff(path, 2, 2, 8, 4, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &alphaKind);
+    for (uint32_t row = 0; row < 2; ++row) {
+        uint8_t line[8];
+        for (int x = 0; x < 2; ++x) {
+            std::memcpy(line + x * 4, pixels[row * 2 + x].colour, 3);
+            line[x * 4 + 3] = pixels[row * 2 + x].alpha;
+        }
+        TIFFWriteScanline(tiff, line, row, 0);
+    }
+    TIFFClose(tiff);
+    return path;
+}
+
+TEST(TiffDecode, DeliversStraightColoursAndTheAlphaPlane) {
+    TempDir dir;
+    // Opaque red, half-transparent orange, a quarter-opaque blue, transparent.
+    const Sample straight[4] = {{{255, 0, 0}, 255}, {{255, 128, 0}, 128}, {{0, 0, 200}, 64}, {{10, 20, 30}, 0}};
+    const Sample premultiplied[4] = {{{255, 0, 0}, 255}, {{128, 64, 0}, 128}, {{0, 0, 50}, 64}, {{0, 0, 0}, 0}};
+    const struct {
+        const char* name;
+        uint16_t kind;
+        const Sample (&stored)[4];
+    } cases[] = {{"unassociated", EXTRASAMPLE_UNASSALPHA, straight}, {"associated", EXTRASAMPLE_ASSOCALPHA, premultiplied}};
+    for (const auto& c : cases) {
+        auto codec = CreateCodecImage();
+        ASSERT_TRUE(codec->DecodeImage(WriteRgba(dir, c.kind, c.stored).c_str())) << c.name;
+        const Decoded picture = Collect(*codec);
+        ASSERT_EQ(picture.alpha.size(), 4u) << c.name;
+        for (uint32_t i = 0; i < 3; ++i) {  // the transparent pixel's colour is a choice
+            const uint8_t* bgr = picture.Bgr(i % 2, i / 2);
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(bgr[2 - channel], straight[i].colour[channel], 2) << c.name << " pixel " << i;
+            EXPECT_EQ(picture.alpha[i], straight[i].alpha) << c.name << " pixel " << i;
+        }
+        // The plane follows the row order of GetImgBitsBuffer.
+        codec->SetTopDownBottomUp(1);
+        EXPECT_EQ(codec->alphaPlane[0], straight[2].alpha) << c.name;
+        EXPECT_EQ(codec->alphaPlane[2], straight[0].alpha) << c.name;
+    }
+    const auto opaque = DecodeFile(CorpusDir() / "tiff/image-rs/testsuite/mandrill.tiff");
+    ASSERT_TRUE(opaque);
+    EXPECT_TRUE(opaque->alpha.empty());
+}
+
+TEST(TiffDecode, ResolutionBecomesPixelsPerMetre) {
+    TempDir dir;
+    const struct {
+        float x;
+        float y;
+        int unit;  // 0: no unit tag (inch)
+        int32_t xPpm;
+        int32_t yPpm;
+    } cases[] = {{300, 150, RESUNIT_INCH, 11811, 5906}, {100, 40, RESUNIT_CENTIMETER, 10000, 4000},
+                 {72, 72, 0, 2835, 2835}, {72, 72, RESUNIT_NONE, 0, 0}};
+    for (const auto& c : cases) {
+        const auto path = dir / "resolution.tif";
+        TIFF* tiff = CreateTiff(path, 1, 1, 8, 1, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, c.x);
+        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, c.y);
+        if (c.unit) TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, c.unit);
+        uint8_t grey = 7;
+        TIFFWriteScanline(tiff, &grey, 0, 0);
+        TIFFClose(tiff);
+        auto codec = CreateCodecImage();
+        ASSERT_TRUE(codec->DecodeImageHeader(path.c_str()));
+        BITMAPINFO info{};
+        codec->GetBITMAPINFO(&info);
+        EXPECT_EQ(info.bmiHeader.biXPelsPerMeter, c.xPpm) << c.x << " unit " << c.unit;
+        EXPECT_EQ(info.bmiHeader.biYPelsPerMeter, c.yPpm) << c.y << " unit " << c.unit;
+    }
+}
+
+TEST(TiffDecode, HeaderReadLeavesThePixelsAlone) {
+    auto codec = CreateCodecImage();
+    ASSERT_TRUE(codec->DecodeImageHeader((CorpusDir() / "tiff/image-rs/testsuite/mandrill.tiff").c_str()));
+    BITMAPINFO info{};
+    ASSERT_TRUE(codec->GetBITMAPINFO(&info));
+    EXPECT_EQ(info.bmiHeader.biWidth, 512);
+    EXPECT_EQ(info.bmiHeader.biHeight, 512);
+    EXPECT_EQ(info.bmiHeader.biSizeImage, 512u * 512 * 3);
+    EXPECT_EQ(codec->GetImgBitsBufSize(), 0u);
+    EXPECT_EQ(codec->alphaPlane, nullptr);
+}
+
+TEST(TiffDecode, RefusesPicturesTooLargeForTheDescriptor) {
+    TempDir dir;
+    const auto path = dir / "huge.tif";
+    TIFF* tiff = CreateTiff(path, 70000, 70000, 1, 1, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFWriteDirectory(tiff);
+    TIFFClose(tiff);
+    auto codec = CreateCodecImage();
+    EXPECT_FALSE(codec->DecodeImageHeader(path.c_str()));
+    EXPECT_FALSE(codec->DecodeImage(path.c_str()));
+}
+
+TEST(TiffDecode, FromMemoryByTypeOrContent) {
+    const auto bytes = testsupport::ReadFile(CorpusDir() / "tiff/image-rs/testsuite/mandrill.tiff");
+    const auto byType = DecodeBytes(bytes, imgcodec::kTypeTiff);
+    const auto byContent = DecodeBytes(bytes);
+    ASSERT_TRUE(byType);
+    ASSERT_TRUE(byContent);
+    EXPECT_EQ(byType->bits, byContent->bits);
+    EXPECT_FALSE(DecodeBytes(bytes, imgcodec::kTypeJpeg));
+    EXPECT_FALSE(DecodeBytes({bytes.begin(), bytes.begin() + 64}, imgcodec::kTypeTiff));
+}
+
+// Standard error, redirected into a file for the scope's lifetime.
+class StderrCapture {
+public:
+    explicit StderrCapture(const std::filesystem::path& file) : file_(file) {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        std::FILE* sink = std::fopen(file.c_str(), "w");
+        ::dup2(::fileno(sink), STDERR_FILENO);
+        std::fclose(sink);
+    }
+    ~StderrCapture() { Restore(); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    std::string Text() {
+        Restore();
+        std::ifstream in(file_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    void Restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    std::filesystem::path file_;
+    int saved_ = -1;
+};
+
+// Every damaged JPEG and TIFF of the corpus fails or decodes, quietly: neither
+// a crash nor a word from the libraries on standard error.
+TEST(CodecRobustness, DamagedFilesDecodeOrFailQuietly) {
+    std::ifstream manifest(CorpusDir() / "MANIFEST.tsv");
+    std::vector<std::filesystem::path> damaged;
+    std::string line;
+    while (std::getline(manifest, line)) {
+        std::vector<std::string> columns;
+        std::stringstream fields(line);
+        for (std::string column; std::getline(fields, column, '\t');) columns.push_back(column);
+        if (columns.size() < 5 || (columns[4] != "invalid" && columns[4] != "crash")) continue;
+        if (columns[0].rfind("corpus/jpeg/", 0) != 0 && columns[0].rfind("corpus/tiff/", 0) != 0) continue;
+        damaged.push_back(testsupport::SharedDir() / columns[0]);
+    }
+    ASSERT_GT(damaged.size(), 100u);
+    TempDir dir;
+    StderrCapture capture(dir / "stderr.txt");
+    size_t decoded = 0;
+    for (const auto& path : damaged) {
+        auto codec = CreateCodecImage();
+        codec->DecodeImageHeader(path.c_str());
+        if (codec->DecodeImage(path.c_str())) {
+            ++decoded;
+            BITMAPINFO info{};
+            ASSERT_TRUE(codec->GetBITMAPINFO(&info)) << path;
+            ASSERT_EQ(codec->GetImgBitsBufSize(), info.bmiHeader.biSizeImage) << path;
+            std::vector<uint8_t> bits(codec->GetImgBitsBufSize());
+            ASSERT_TRUE(codec->GetImgBitsBuffer(bits.data())) << path;
+        }
+        JPGEXIFINFO exif{};
+        codec->DecodeExif(path.c_str(), &exif);
+        codec->DecodeThumbnail(path.c_str());
+    }
+    EXPECT_EQ(capture.Text(), "");
+    RecordProperty("decoded", static_cast<int>(decoded));
+}
+
+}  // namespace
+}  // namespace codectest
