@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "component/image_io.h"
 #include "component/loader.h"
 #include "component/sibling_slots.h"
 #include "file_readers.h"
@@ -14,6 +15,7 @@
 #include "save_case.h"
 #include "test_raster.h"
 #include "test_support.h"
+#include "writing/memory_coding.h"
 #include "writing/save_file.h"
 
 namespace {
@@ -254,6 +256,35 @@ TEST_F(RealCodecSave, AFailedSaveLeavesTheExistingFileAsItWas) {
     ASSERT_EQ(SaveFile(services_, (dir_ / "keep.bmp").c_str(), &picture.desc, 1, &request), 1);
     EXPECT_EQ(fs::file_size(dir_ / "keep.bmp"), 54u + 600u * 200u);
     EXPECT_EQ(Files(), (std::vector<std::string>{"keep.bmp", "keep.jpg", "keep.png"}));
+}
+
+TEST_F(RealCodecSave, InMemoryRoundTripsTakeTheFirstRowAsTheBottom) {
+    // Encoding reads the rows as a DIB (bottom row first); decoding delivers the top
+    // row first, so the decoded rows come back in the opposite order.
+    ImageIO io(nullptr, services_);
+    const TestRaster raster = Gradient(40, 30);  // stride 120: DIB rows already
+    TestRaster flipped(40, 30);
+    for (int32_t row = 0; row < 30; ++row)
+        for (int32_t byte = 0; byte < 120; ++byte) flipped.at(row, byte) = raster.at(29 - row, byte);
+    struct Case { uint32_t type; double minimumPsnr; } const cases[] = {
+        {4, INFINITY}, {3, 40}, {1, INFINITY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        if (c.type == 1 && !ReadsCorpusBmp()) GTEST_SKIP() << "the codec reads no BMP files yet";
+        uint8_t* encoded = nullptr;
+        int32_t length = 0;
+        ASSERT_NE(EncodeToMemory(io, &encoded, &length, static_cast<int32_t>(c.type), &raster.desc, 95), 0);
+        ASSERT_GT(length, 0);
+        const std::vector<uint8_t> bytes(encoded, encoded + length);
+        ImageDesc* decoded = nullptr;
+        ASSERT_EQ(DecodeFromMemory(io, bytes.data(), static_cast<uint32_t>(bytes.size()), c.type, &decoded), 1);
+        ASSERT_EQ(decoded->width, 40);
+        ASSERT_EQ(decoded->height, 30);
+        ASSERT_EQ(decoded->stride, 120);
+        const std::vector<uint8_t> pixels(decoded->bits, decoded->bits + 120 * 30);
+        EXPECT_GE(Psnr(pixels, flipped.bytes), c.minimumPsnr);
+    }
 }
 
 TEST_F(RealCodecSave, DicomSaveReopensThroughTheDicomComponent) {
