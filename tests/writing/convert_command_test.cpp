@@ -78,10 +78,6 @@ TEST(ConvertCommand, AnUnreadableInputOrRefusedOutputExitsWith1) {
 
 class ConvertEndToEnd : public testing::Test {
 protected:
-    void SetUp() override {
-        if (Convert(kPicture.string() + " " + (dir_ / "probe.bmp").string()) != 0)
-            GTEST_SKIP() << "this build cannot yet read and write BMP files end to end";
-    }
     testsupport::TempDir dir_;
 };
 

@@ -84,18 +84,6 @@ double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 
 class RealCodecSave : public testing::Test {
 protected:
-    // Until every encoder is in the build, a format whose encoder writes nothing
-    // is skipped rather than failed.
-    bool Writes(const std::string& extension) {
-        TestRaster probe(2, 2);
-        SaveRequest request = Request();
-        const auto path = dir_ / ("probe." + extension);
-        return SaveFile(services_, path.c_str(), &probe.desc, 1, &request) == 1;
-    }
-    static bool ReadsCorpusBmp() {
-        auto codec = CreateCodecImage(0);
-        return codec && codec->DecodeImage((testsupport::CorpusDir() / "bmp/bmpsuite/g/rgb24.bmp").c_str());
-    }
     std::vector<std::string> Files() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir_.path())) names.push_back(entry.path().filename());
@@ -106,11 +94,6 @@ protected:
     testsupport::TempDir dir_;
     Services services_ = Services::Default();
 };
-
-#define REQUIRE_ENCODER(extension)                                                              \
-    do {                                                                                        \
-        if (!Writes(extension)) GTEST_SKIP() << "the codec writes no " << (extension) << " files yet"; \
-    } while (0)
 
 struct Reader {
     const char* extension;
@@ -128,7 +111,6 @@ class ResolutionReadBack : public RealCodecSave, public testing::WithParamInterf
 
 TEST_P(ResolutionReadBack, EveryCaseReachesTheFile) {
     const Reader& reader = GetParam();
-    REQUIRE_ENCODER(std::string(reader.extension));
     for (size_t i = 0; i < writingtest::kResolutionCases.size(); ++i) {
         const auto& c = writingtest::kResolutionCases[i];
         SCOPED_TRACE(c.name);
@@ -150,11 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, ResolutionReadBack, testing::ValuesIn(kReaders
                          [](const auto& test) { return std::string(test.param.extension); });
 
 TEST_F(RealCodecSave, LosslessFormatsReopenWithIdenticalPixels) {
-    for (const char* extension : {"tif", "bmp"}) {
+    for (const char* extension : {"bmp", "tif"}) {
         SCOPED_TRACE(extension);
-        REQUIRE_ENCODER(extension);
-        if (std::string(extension) == "bmp" && !ReadsCorpusBmp())
-            GTEST_SKIP() << "the codec reads no BMP files yet";
         TestRaster raster(37, 23, 0, 5);  // odd width: padding on both layouts
         SaveRequest request = Request();
         const auto path = dir_ / (std::string("round.") + extension);
@@ -166,7 +145,6 @@ TEST_F(RealCodecSave, LosslessFormatsReopenWithIdenticalPixels) {
 }
 
 TEST_F(RealCodecSave, JpegReopensCloseToTheOriginal) {
-    REQUIRE_ENCODER("jpg");
     const TestRaster raster = Gradient(96, 64);
     struct Case { uint8_t quality; double minimumPsnr; } const cases[] = {{95, 40}, {75, 34}};
     for (const auto& c : cases) {
@@ -183,7 +161,6 @@ TEST_F(RealCodecSave, JpegReopensCloseToTheOriginal) {
 }
 
 TEST_F(RealCodecSave, QualityAndMakerValuesReachTheJpegFile) {
-    REQUIRE_ENCODER("jpg");
     const TestRaster raster = Gradient(32, 32);
     struct Case { uint8_t quality; uint8_t makerFlag; } const cases[] = {{30, 1}, {95, 0}, {60, 3}};
     for (const auto& c : cases) {
@@ -231,10 +208,6 @@ private:
 };
 
 TEST_F(RealCodecSave, AFailedSaveLeavesTheExistingFileAsItWas) {
-    REQUIRE_ENCODER("bmp");
-    REQUIRE_ENCODER("jpg");
-    fs::remove(dir_ / "probe.bmp");
-    fs::remove(dir_ / "probe.jpg");
     const std::vector<uint8_t> old{'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's'};
     for (const char* name : {"keep.bmp", "keep.jpg", "keep.png"}) testsupport::WriteFile(dir_ / name, old);
     SaveRequest request = Request();
@@ -267,11 +240,10 @@ TEST_F(RealCodecSave, InMemoryRoundTripsTakeTheFirstRowAsTheBottom) {
     for (int32_t row = 0; row < 30; ++row)
         for (int32_t byte = 0; byte < 120; ++byte) flipped.at(row, byte) = raster.at(29 - row, byte);
     struct Case { uint32_t type; double minimumPsnr; } const cases[] = {
-        {4, INFINITY}, {3, 40}, {1, INFINITY},
+        {1, INFINITY}, {4, INFINITY}, {3, 40},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        if (c.type == 1 && !ReadsCorpusBmp()) GTEST_SKIP() << "the codec reads no BMP files yet";
         uint8_t* encoded = nullptr;
         int32_t length = 0;
         ASSERT_NE(EncodeToMemory(io, &encoded, &length, static_cast<int32_t>(c.type), &raster.desc, 95), 0);
