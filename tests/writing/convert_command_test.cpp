@@ -7,6 +7,7 @@
 #include <string>
 
 #include "file_readers.h"
+#include "png_io.h"
 #include "test_support.h"
 
 namespace {
@@ -102,6 +103,35 @@ TEST_F(ConvertEndToEnd, WritesTheSizeAndResolutionAskedFor) {
     const auto source = BmpPixels(kPicture);
     ASSERT_EQ(source.size(), 127u * 64 * 3);
     EXPECT_EQ(BmpPixels(dir_ / "plain.bmp"), source);
+}
+
+TEST_F(ConvertEndToEnd, AlphaLaysTranslucentPixelsOnWhite) {
+    // 48 x 48 with hundreds of translucent pixels, whose colour without --alpha is not on white.
+    const auto icon = testsupport::CorpusDir() / "ico/image-rs/multiple_entries_with_different_bit_depth.ico";
+    const auto reference = testsupport::ReadPng(icon.string() + ".png");
+    ASSERT_TRUE(reference.has_value());
+    ASSERT_EQ(reference->channels, 4u);
+    const auto flattened = dir_ / "flattened.bmp";
+    const auto plain = dir_ / "plain.bmp";
+    ASSERT_EQ(Convert(icon.string() + " " + flattened.string() + " --alpha"), 0);
+    ASSERT_EQ(Convert(icon.string() + " " + plain.string()), 0);
+    const auto withAlpha = BmpPixels(flattened);
+    const auto withoutAlpha = BmpPixels(plain);
+    ASSERT_EQ(withAlpha.size(), 48u * 48 * 3);
+    ASSERT_EQ(withoutAlpha.size(), withAlpha.size());
+    int translucentAndDifferent = 0;
+    for (uint32_t y = 0; y < 48; ++y)
+        for (uint32_t x = 0; x < 48; ++x) {
+            const uint8_t* want = reference->Pixel(x, y);
+            const size_t at = ((47 - y) * 48 + x) * 3;
+            const unsigned a = want[3];
+            for (int c = 0; c < 3; ++c) {
+                const double onWhite = (want[c] * a + 255.0 * (255 - a)) / 255.0;
+                ASSERT_NEAR(withAlpha[at + 2 - static_cast<size_t>(c)], onWhite, 1.5) << x << "," << y;
+                translucentAndDifferent += a < 255 && std::abs(withoutAlpha[at + 2 - static_cast<size_t>(c)] - onWhite) > 8;
+            }
+        }
+    EXPECT_GT(translucentAndDifferent, 100);
 }
 
 TEST_F(ConvertEndToEnd, JpegTakesTheQuality) {
