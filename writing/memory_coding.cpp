@@ -26,21 +26,6 @@ bool IsEncodable(const ImageDesc* raster) {
            RasterBytes(DibStride(raster->width, raster->bitsPerPixel), raster->height) >= 0;
 }
 
-// The codec walks DIB rows, a multiple of four bytes apart; other strides travel
-// as a packed copy.
-int32_t Encode(CodecImage& codec, uint8_t** buffer, int32_t* length, uint32_t type, BITMAPINFO& header,
-               const ImageDesc& raster) {
-    const int64_t dibStride = DibStride(raster.width, raster.bitsPerPixel);
-    header.bmiHeader.biSizeImage = static_cast<uint32_t>(dibStride * raster.height);
-    if (raster.stride == dibStride) return codec.EncodeImage(buffer, length, type, &header, raster.bits);
-
-    auto packed = platform::PageBuffer::Allocate(static_cast<size_t>(dibStride * raster.height));
-    if (!packed) return 0;
-    CopyRows(raster.bits, raster.stride, packed.data(), dibStride,
-             PixelBytes(raster.width, raster.bitsPerPixel), raster.height, RowOrder::Same);
-    return codec.EncodeImage(buffer, length, type, &header, packed.data());
-}
-
 // The decoded picture as a 24-bit raster, rows in the codec's delivery order;
 // null when the codec's header or rows cannot be taken.
 std::unique_ptr<MemoryResult> TakeDecoded(CodecImage& codec, const BITMAPINFO& info) {
@@ -84,11 +69,13 @@ int32_t EncodeToMemory(ImageIO& io, uint8_t** buffer, int32_t* length, int32_t t
     h.biPlanes = 1;
     h.biBitCount = static_cast<uint16_t>(raster->bitsPerPixel);
     h.biCompression = BI_RGB;
+    // The codec walks the rows biSizeImage / height bytes apart.
+    h.biSizeImage = static_cast<uint32_t>(int64_t{raster->stride} * raster->height);
 
     const auto qualityByte = static_cast<uint8_t>(quality & 0xFF);
     if (static_cast<uint32_t>(type) == kJpegType && qualityByte >= 1 && qualityByte <= 100)
         codec->jpegQuality = qualityByte;
-    return Encode(*codec, buffer, length, static_cast<uint32_t>(type), header, *raster);
+    return codec->EncodeImage(buffer, length, static_cast<uint32_t>(type), &header, raster->bits);
 }
 
 int32_t DecodeFromMemory(ImageIO& io, const uint8_t* data, uint32_t length, uint32_t type, ImageDesc** result) {

@@ -67,16 +67,13 @@ TEST_F(MemoryCoding, EncodeHandsTheRasterOverUnchanged) {
     EXPECT_EQ(length, 3);
 }
 
-TEST_F(MemoryCoding, EncodePacksRowsThatAreNotDibRows) {
-    TestRaster raster(2, 3);  // stride 6; the codec walks rows 8 bytes apart
+TEST_F(MemoryCoding, EncodeDescribesAnEvenStrideThroughTheImageSize) {
+    TestRaster raster(2, 3);  // stride 6, not a DIB stride
     uint8_t* out = nullptr;
     int32_t length = 0;
     ASSERT_EQ(EncodeToMemory(io_, &out, &length, 1, &raster.desc, 0), 1);
-    EXPECT_EQ(script_.encodedHeader.bmiHeader.biSizeImage, 24u);
-    ASSERT_EQ(script_.encodedBits.size(), 24u);
-    for (int row = 0; row < 3; ++row)
-        for (int byte = 0; byte < 8; ++byte)
-            EXPECT_EQ(script_.encodedBits[static_cast<size_t>(row * 8 + byte)], byte < 6 ? raster.at(row, byte) : 0);
+    EXPECT_EQ(script_.encodedHeader.bmiHeader.biSizeImage, 18u);
+    EXPECT_EQ(script_.encodedBits, raster.bytes);
 }
 
 TEST_F(MemoryCoding, EncodeRefusesWhatItCannotDescribe) {

@@ -231,19 +231,15 @@ TEST_F(RealCodecSave, AFailedSaveLeavesTheExistingFileAsItWas) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"keep.bmp", "keep.jpg", "keep.png"}));
 }
 
-TEST_F(RealCodecSave, InMemoryRoundTripsTakeTheFirstRowAsTheBottom) {
-    // Encoding reads the rows as a DIB (bottom row first); decoding delivers the top
-    // row first, so the decoded rows come back in the opposite order.
+TEST_F(RealCodecSave, InMemoryRoundTripsKeepThePictureUpright) {
     ImageIO io(nullptr, services_);
-    const TestRaster raster = Gradient(40, 30);  // stride 120: DIB rows already
-    TestRaster flipped(40, 30);
-    for (int32_t row = 0; row < 30; ++row)
-        for (int32_t byte = 0; byte < 120; ++byte) flipped.at(row, byte) = raster.at(29 - row, byte);
-    struct Case { uint32_t type; double minimumPsnr; } const cases[] = {
-        {1, INFINITY}, {4, INFINITY}, {3, 40},
+    struct Case { uint32_t type; double minimumPsnr; int32_t width; } const cases[] = {
+        {1, INFINITY, 40}, {4, INFINITY, 40}, {3, 40, 40},
+        {1, INFINITY, 42}, {4, INFINITY, 42}, {3, 38, 42},  // stride 126: not a DIB stride
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " width " << c.width);
+        const TestRaster raster = Gradient(c.width, 30);
         uint8_t* encoded = nullptr;
         int32_t length = 0;
         ASSERT_NE(EncodeToMemory(io, &encoded, &length, static_cast<int32_t>(c.type), &raster.desc, 95), 0);
@@ -251,11 +247,11 @@ TEST_F(RealCodecSave, InMemoryRoundTripsTakeTheFirstRowAsTheBottom) {
         const std::vector<uint8_t> bytes(encoded, encoded + length);
         ImageDesc* decoded = nullptr;
         ASSERT_EQ(DecodeFromMemory(io, bytes.data(), static_cast<uint32_t>(bytes.size()), c.type, &decoded), 1);
-        ASSERT_EQ(decoded->width, 40);
+        ASSERT_EQ(decoded->width, c.width);
         ASSERT_EQ(decoded->height, 30);
-        ASSERT_EQ(decoded->stride, 120);
-        const std::vector<uint8_t> pixels(decoded->bits, decoded->bits + 120 * 30);
-        EXPECT_GE(Psnr(pixels, flipped.bytes), c.minimumPsnr);
+        ASSERT_EQ(decoded->stride, raster.desc.stride);
+        const std::vector<uint8_t> pixels(decoded->bits, decoded->bits + raster.bytes.size());
+        EXPECT_GE(Psnr(pixels, raster.bytes), c.minimumPsnr);
     }
 }
 

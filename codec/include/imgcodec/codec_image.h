@@ -113,7 +113,9 @@ public:
     // extension, atomically: the target is replaced only by a complete file.
     virtual int EncodeImage(const char* path, const BITMAPINFO* header, const uint8_t* bits) = 0;
     // Encodes into a buffer the object allocates and owns; it stays valid until the
-    // next encode on this object or its destruction.
+    // next encode on this object or its destruction. The rows are taken top row
+    // first, as a host's raster lies in memory (positive biHeight all the same), so
+    // what this encodes, DecodeImage from memory delivers the same way up.
     virtual int EncodeImage(uint8_t** out, int32_t* outSize, uint32_t type,
                             const BITMAPINFO* header, const uint8_t* bits) = 0;
     // Keeps maker value `index` (0-9) for the JPEG file encodes of this object

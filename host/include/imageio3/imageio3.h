@@ -20,9 +20,9 @@
 //   - EncodeToMemory hands out encoded bytes owned by the component's memory
 //     codec, valid until the next EncodeToMemory call or the component's
 //     destruction. The host copies them if it needs them longer and never
-//     releases them. The raster's rows are taken as they lie in memory, the first
-//     row being the bottom of the picture (DIB order); rows whose stride is not
-//     a multiple of four are handed to the codec as a packed copy.
+//     releases them. The raster is handed over as it is (no copy), its first row
+//     the top of the picture, so DecodeFromMemory gives the picture back the same
+//     way up.
 //   - DibToRaster and DibToFile read only inside the DibBlock: a block that does
 //     not hold its header, colour table and rows is refused.
 #pragma once
