@@ -1,7 +1,7 @@
 #include "codec_test_util.h"
 
 #include <cmath>
-#include <fstream>
+#include <algorithm>
 #include <sstream>
 
 #include "test_support.h"
@@ -30,25 +30,12 @@ std::optional<Decoded> DecodeBytes(const std::vector<uint8_t>& bytes, uint32_t t
     return Collect(*codec);
 }
 
-std::vector<RefEntry> ReferencesFor(const std::string& folder, const std::vector<std::string>& rules) {
-    const auto shared = testsupport::SharedDir();
-    std::ifstream table(shared / "corpus/refs/REFS.tsv");
-    std::vector<RefEntry> entries;
-    std::string line;
-    std::getline(table, line);
-    const std::string prefix = "corpus/" + folder + "/";
-    while (std::getline(table, line)) {
-        std::vector<std::string> columns;
-        std::stringstream fields(line);
-        for (std::string column; std::getline(fields, column, '\t');) columns.push_back(column);
-        if (columns.size() < 7 || columns[0].rfind(prefix, 0) != 0 || columns[1].empty()) continue;
-        if (std::find(rules.begin(), rules.end(), columns[6]) == rules.end()) continue;
-        const auto extension = std::filesystem::path(columns[0]).extension();
-        if (extension == ".ppm" || extension == ".png") continue;  // references kept beside the pictures
-        entries.push_back({shared / columns[0], shared / columns[1],
-                           static_cast<uint32_t>(std::stoul(columns[2])),
-                           static_cast<uint32_t>(std::stoul(columns[3])), columns[6]});
-    }
+std::vector<testsupport::CorpusEntry> ReferencesFor(const std::string& format, const std::vector<std::string>& rules) {
+    std::vector<testsupport::CorpusEntry> entries;
+    for (auto& entry : testsupport::CorpusEntries(format))
+        if (!entry.isReferenceFile() && entry.reference() &&
+            std::find(rules.begin(), rules.end(), entry.reference()->compare) != rules.end())
+            entries.push_back(std::move(entry));
     return entries;
 }
 

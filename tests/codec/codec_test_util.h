@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imgcodec/codec_image.h"
+#include "corpus_manifest.h"
 #include "png_io.h"
 
 namespace codectest {
@@ -30,17 +31,8 @@ Decoded Collect(CodecImage& codec);
 std::optional<Decoded> DecodeFile(const std::filesystem::path& path);
 std::optional<Decoded> DecodeBytes(const std::vector<uint8_t>& bytes, uint32_t type = imgcodec::kTypeAuto);
 
-struct RefEntry {
-    std::filesystem::path picture;    // absolute
-    std::filesystem::path reference;  // absolute
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::string compare;
-};
-
-// The rows of corpus/refs/REFS.tsv for pictures below corpus/<folder>/ that have
-// a reference and one of the given compare rules.
-std::vector<RefEntry> ReferencesFor(const std::string& folder, const std::vector<std::string>& rules);
+// The pictures below corpus/<format>/ that have a reference with one of the given compare rules.
+std::vector<testsupport::CorpusEntry> ReferencesFor(const std::string& format, const std::vector<std::string>& rules);
 // Test names for parameterised corpus tests.
 std::string NameOf(const std::filesystem::path& picture);
 

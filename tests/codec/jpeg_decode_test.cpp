@@ -15,7 +15,7 @@ namespace {
 using testsupport::CorpusDir;
 using testsupport::ReadFile;
 
-class JpegReference : public testing::TestWithParam<RefEntry> {};
+class JpegReference : public testing::TestWithParam<testsupport::CorpusEntry> {};
 
 // Pictures this codec reads differently from the reference decoder, and why.
 const std::map<std::string, std::string> kExpectedDifferences = {
@@ -23,24 +23,25 @@ const std::map<std::string, std::string> kExpectedDifferences = {
 };
 
 TEST_P(JpegReference, MatchesTheReferenceDecode) {
-    const RefEntry& entry = GetParam();
-    const auto difference = kExpectedDifferences.find(entry.picture.lexically_relative(CorpusDir()).string());
+    const testsupport::CorpusEntry& entry = GetParam();
+    const auto difference = kExpectedDifferences.find(entry.file().lexically_relative(CorpusDir()).string());
     if (difference != kExpectedDifferences.end()) {
-        EXPECT_FALSE(DecodeFile(entry.picture)) << difference->second;
+        EXPECT_FALSE(DecodeFile(entry.file())) << difference->second;
         return;
     }
-    const auto picture = DecodeFile(entry.picture);
-    ASSERT_TRUE(picture) << entry.picture;
-    EXPECT_EQ(picture->width(), entry.width);
-    EXPECT_EQ(picture->height(), entry.height);
-    const auto reference = testsupport::ReadPng(entry.reference);
-    ASSERT_TRUE(reference) << entry.reference;
-    EXPECT_EQ(CompareWithReference(*picture, *reference, entry.compare), "") << entry.picture;
+    const testsupport::CorpusReference& ref = *entry.reference();
+    const auto picture = DecodeFile(entry.file());
+    ASSERT_TRUE(picture) << entry.path;
+    EXPECT_EQ(picture->width(), static_cast<uint32_t>(ref.width));
+    EXPECT_EQ(picture->height(), static_cast<uint32_t>(ref.height));
+    const auto reference = testsupport::ReadPng(ref.png);
+    ASSERT_TRUE(reference) << ref.png;
+    EXPECT_EQ(CompareWithReference(*picture, *reference, ref.compare), "") << entry.path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, JpegReference,
                          testing::ValuesIn(ReferencesFor("jpeg", {"jpeg", "blockmean8", "loose"})),
-                         [](const auto& test) { return NameOf(test.param.picture); });
+                         [](const auto& test) { return NameOf(test.param.file()); });
 
 TEST(JpegDecode, DeliversTopDownDibRowsWithZeroPadding) {
     auto codec = CreateCodecImage();

@@ -19,22 +19,23 @@ namespace {
 using testsupport::CorpusDir;
 using testsupport::TempDir;
 
-class TiffReference : public testing::TestWithParam<RefEntry> {};
+class TiffReference : public testing::TestWithParam<testsupport::CorpusEntry> {};
 
 TEST_P(TiffReference, MatchesTheReferenceExactly) {
-    const RefEntry& entry = GetParam();
-    const auto picture = DecodeFile(entry.picture);
-    ASSERT_TRUE(picture) << entry.picture;
-    EXPECT_EQ(picture->width(), entry.width);
-    EXPECT_EQ(picture->height(), entry.height);
+    const testsupport::CorpusEntry& entry = GetParam();
+    const testsupport::CorpusReference& ref = *entry.reference();
+    const auto picture = DecodeFile(entry.file());
+    ASSERT_TRUE(picture) << entry.path;
+    EXPECT_EQ(picture->width(), static_cast<uint32_t>(ref.width));
+    EXPECT_EQ(picture->height(), static_cast<uint32_t>(ref.height));
     EXPECT_EQ(picture->info.bmiHeader.biBitCount, 24);
-    const auto reference = testsupport::ReadPng(entry.reference);
-    ASSERT_TRUE(reference) << entry.reference;
-    EXPECT_EQ(CompareWithReference(*picture, *reference, entry.compare), "") << entry.picture;
+    const auto reference = testsupport::ReadPng(ref.png);
+    ASSERT_TRUE(reference) << ref.png;
+    EXPECT_EQ(CompareWithReference(*picture, *reference, ref.compare), "") << entry.path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, TiffReference, testing::ValuesIn(ReferencesFor("tiff", {"exact"})),
-                         [](const auto& test) { return NameOf(test.param.picture); });
+                         [](const auto& test) { return NameOf(test.param.file()); });
 
 struct Sample {
     uint8_t colour[3];
@@ -202,17 +203,10 @@ private:
 // Every damaged JPEG and TIFF of the corpus fails or decodes, quietly: neither
 // a crash nor a word from the libraries on standard error.
 TEST(CodecRobustness, DamagedFilesDecodeOrFailQuietly) {
-    std::ifstream manifest(CorpusDir() / "MANIFEST.tsv");
     std::vector<std::filesystem::path> damaged;
-    std::string line;
-    while (std::getline(manifest, line)) {
-        std::vector<std::string> columns;
-        std::stringstream fields(line);
-        for (std::string column; std::getline(fields, column, '\t');) columns.push_back(column);
-        if (columns.size() < 5 || (columns[4] != "invalid" && columns[4] != "crash")) continue;
-        if (columns[0].rfind("corpus/jpeg/", 0) != 0 && columns[0].rfind("corpus/tiff/", 0) != 0) continue;
-        damaged.push_back(testsupport::SharedDir() / columns[0]);
-    }
+    for (const char* format : {"jpeg", "tiff"})
+        for (const auto& entry : testsupport::CorpusEntries(format))
+            if (entry.category == "invalid" || entry.category == "crash") damaged.push_back(entry.file());
     ASSERT_GT(damaged.size(), 100u);
     TempDir dir;
     StderrCapture capture(dir / "stderr.txt");

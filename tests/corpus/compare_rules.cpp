@@ -106,7 +106,7 @@ constexpr std::array<NamedRule, 5> kRules{{
 
 // The picture's size is the renderer's choice; its shape is not. One pixel of
 // rounding at either scale is allowed.
-Verdict SameShape(const CodecPicture& ours, const Reference& reference) {
+Verdict SameShape(const CodecPicture& ours, const testsupport::CorpusReference& reference) {
     const double scale = static_cast<double>(ours.image.width) / reference.width;
     const double expected = reference.height * scale;
     if (std::abs(ours.image.height - expected) <= scale + 1) return {true, {}};
@@ -125,13 +125,13 @@ Verdict CompareWithin(const CodecPicture& ours, const RgbaImage& reference, int 
     });
 }
 
-Verdict Compare(const CodecPicture& ours, const RgbaImage& reference, const Reference& rule) {
-    if (rule.rule == "visual") return SameShape(ours, rule);
+Verdict Compare(const CodecPicture& ours, const RgbaImage& reference, const testsupport::CorpusReference& rule) {
+    if (rule.compare == "visual") return SameShape(ours, rule);
     if (ours.image.width != rule.width || ours.image.height != rule.height)
         return {false, "size " + std::to_string(ours.image.width) + "x" + std::to_string(ours.image.height) +
                            " against " + std::to_string(rule.width) + "x" + std::to_string(rule.height)};
-    const auto found = std::find_if(kRules.begin(), kRules.end(), [&](const NamedRule& r) { return r.name == rule.rule; });
-    if (found == kRules.end()) return {false, "unknown rule " + rule.rule};
+    const auto found = std::find_if(kRules.begin(), kRules.end(), [&](const NamedRule& r) { return r.name == rule.compare; });
+    if (found == kRules.end()) return {false, "unknown rule " + rule.compare};
     const int expectedWidth = found->blocks ? (rule.width + 7) / 8 : rule.width;
     const int expectedHeight = found->blocks ? (rule.height + 7) / 8 : rule.height;
     if (reference.width != expectedWidth || reference.height != expectedHeight)

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "codec_picture.h"
-#include "corpus_index.h"
+#include "corpus_manifest.h"
 #include "ref_image.h"
 
 namespace corpustest {
@@ -16,7 +16,7 @@ struct Verdict {
 
 // Pixels whose reference alpha is below 255 are not compared. "visual" checks only
 // that the aspect ratio agrees, since the rendering size is a choice.
-Verdict Compare(const CodecPicture& ours, const RgbaImage& reference, const Reference& rule);
+Verdict Compare(const CodecPicture& ours, const RgbaImage& reference, const testsupport::CorpusReference& rule);
 
 // Same size, and every channel within `tolerance` at the precision the codec
 // delivered (16-bit pixels hold fewer bits), where the reference is opaque.

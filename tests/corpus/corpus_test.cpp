@@ -14,11 +14,13 @@
 
 #include "codec_picture.h"
 #include "compare_rules.h"
-#include "corpus_index.h"
+#include "corpus_manifest.h"
 #include "test_support.h"
 
 namespace corpustest {
 namespace {
+
+using testsupport::CorpusEntry;
 
 constexpr std::array<std::string_view, 6> kFormats{"jpeg", "tiff", "bmp", "ico", "gif", "wmf"};
 
@@ -112,7 +114,7 @@ public:
     void Check(const CorpusEntry& entry) {
         Tally& tally = tallies_[entry.category];
         ++tally.files;
-        const auto path = testsupport::SharedDir() / entry.path;
+        const auto path = entry.file();
         const auto output = DecodeWithCodec(path);
         const ExpectedDifference* expected = FindExpectedDifference(entry.path);
         const bool judged = entry.category == "valid" || entry.category == "odd";
@@ -124,20 +126,21 @@ public:
         }
         ++tally.decoded;
         const bool alternative = expected && !expected->alternative.empty();
-        if (!entry.reference && !alternative) {
+        const testsupport::CorpusReference* reference = entry.reference();
+        if (!reference && !alternative) {
             ++tally.unreferenced;
             return;
         }
         const auto picture = ToPicture(*output);
         if (!picture) return Problem(entry, "the codec's rows do not form a DIB");
         if (alternative) CheckAlternative(entry, *picture, *expected);
-        if (!entry.reference) {
+        if (!reference) {
             ++tally.expected;
             return;
         }
-        RgbaImage reference;
-        if (!ReadPng(entry.reference->png, reference)) return Problem(entry, "reference unreadable");
-        const Verdict verdict = Compare(*picture, reference, *entry.reference);
+        RgbaImage referenceImage;
+        if (!ReadPng(reference->png, referenceImage)) return Problem(entry, "reference unreadable");
+        const Verdict verdict = Compare(*picture, referenceImage, *reference);
         if (expected) {
             ++tally.expected;
             if (verdict.match && judged) Problem(entry, "listed as an expected difference but matches");
@@ -145,7 +148,7 @@ public:
             ++tally.matched;
         } else {
             ++tally.differing;
-            if (judged) Problem(entry, entry.reference->rule + ": " + verdict.detail);
+            if (judged) Problem(entry, reference->compare + ": " + verdict.detail);
         }
     }
 
@@ -195,8 +198,8 @@ TEST_P(CorpusFormat, DecodesAndMatchesReferences) {
     const std::string format(GetParam());
     CorpusRun run(format);
     int files = 0;
-    for (const auto& entry : ReadCorpusIndex(testsupport::SharedDir()))
-        if (entry.format == format) run.Check(entry), ++files;
+    for (const auto& entry : testsupport::CorpusEntries(format))
+        if (!entry.isReferenceFile()) run.Check(entry), ++files;
     run.Print();
     ASSERT_GT(files, 0) << "no " << format << " inputs in the corpus manifest";
     EXPECT_TRUE(run.problems().empty()) << run.problems().size() << " problems, listed above";
