@@ -1,0 +1,27 @@
+// Decoded DIB rows turned into 8-bit RGBA, for comparison with reference images.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "codec_output.h"
+#include "png_io.h"
+
+namespace testsupport {
+
+struct RgbPicture {
+    PngImage image;                         // 4 channels, top row first; alpha 255 without an alpha plane
+    std::array<int, 3> precision{8, 8, 8};  // significant high bits of R, G, B (16-bit pixels hold fewer)
+};
+
+// Rows of 1, 2, 4 or 8 bits through the colour table, 16 bits as 5-5-5 or by the bit
+// fields in bmiColors, 24 or 32 bits as BGR; each row `stride` bytes apart and the
+// alpha plane (if any) in the same row order. Nothing for another depth or rows
+// shorter than the header implies.
+std::optional<RgbPicture> ToRgb(const BITMAPINFO& info, std::span<const uint8_t> bits,
+                                std::span<const uint8_t> alpha, RowOrder order);
+std::optional<RgbPicture> ToRgb(const CodecOutput& output);
+
+}  // namespace testsupport
