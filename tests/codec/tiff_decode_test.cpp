@@ -10,13 +10,19 @@
 
 #include <tiffio.h>
 
+#include "codec_output.h"
 #include "codec_test_util.h"
+#include "compare_rules.h"
+#include "png_io.h"
 #include "test_support.h"
 
 namespace codectest {
 namespace {
 
+using testsupport::CompareByRule;
 using testsupport::CorpusDir;
+using testsupport::DecodeBytes;
+using testsupport::DecodeFile;
 using testsupport::TempDir;
 
 class TiffReference : public testing::TestWithParam<testsupport::CorpusEntry> {};
@@ -26,12 +32,12 @@ TEST_P(TiffReference, MatchesTheReferenceExactly) {
     const testsupport::CorpusReference& ref = *entry.reference();
     const auto picture = DecodeFile(entry.file());
     ASSERT_TRUE(picture) << entry.path;
-    EXPECT_EQ(picture->width(), static_cast<uint32_t>(ref.width));
-    EXPECT_EQ(picture->height(), static_cast<uint32_t>(ref.height));
+    EXPECT_EQ(picture->width(), ref.width);
+    EXPECT_EQ(picture->height(), ref.height);
     EXPECT_EQ(picture->info.bmiHeader.biBitCount, 24);
     const auto reference = testsupport::ReadPng(ref.png);
     ASSERT_TRUE(reference) << ref.png;
-    EXPECT_EQ(CompareWithReference(*picture, *reference, ref.compare), "") << entry.path;
+    EXPECT_EQ(CompareByRule(*picture, *reference, ref.compare), "") << entry.path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, TiffReference, testing::ValuesIn(ReferencesFor("tiff", {"exact"})),
@@ -85,13 +91,14 @@ TEST(TiffDecode, DeliversStraightColoursAndTheAlphaPlane) {
     for (const auto& c : cases) {
         auto codec = CreateCodecImage();
         ASSERT_TRUE(codec->DecodeImage(WriteRgba(dir, c.kind, c.stored).c_str())) << c.name;
-        const Decoded picture = Collect(*codec);
-        ASSERT_EQ(picture.alpha.size(), 4u) << c.name;
+        const auto picture = testsupport::Collect(*codec);
+        ASSERT_TRUE(picture) << c.name;
+        ASSERT_EQ(picture->alpha.size(), 4u) << c.name;
         for (uint32_t i = 0; i < 3; ++i) {  // the transparent pixel's colour is a choice
-            const uint8_t* bgr = picture.Bgr(i % 2, i / 2);
+            const auto bgr = picture->Bgr(i % 2, i / 2);
             for (int channel = 0; channel < 3; ++channel)
                 EXPECT_NEAR(bgr[2 - channel], straight[i].colour[channel], 2) << c.name << " pixel " << i;
-            EXPECT_EQ(picture.alpha[i], straight[i].alpha) << c.name << " pixel " << i;
+            EXPECT_EQ(picture->alpha[i], straight[i].alpha) << c.name << " pixel " << i;
         }
         // The plane follows the row order of GetImgBitsBuffer.
         codec->SetTopDownBottomUp(1);

@@ -142,6 +142,11 @@ std::string CompareByRule(const RgbPicture& ours, const PngImage& reference, std
     return found->rule(ours, reference);
 }
 
+std::string CompareByRule(const CodecOutput& ours, const PngImage& reference, std::string_view rule) {
+    const auto picture = ToRgb(ours);
+    return picture ? CompareByRule(*picture, reference, rule) : "the codec's rows do not form a DIB";
+}
+
 std::string CompareWithReference(const RgbPicture& ours, const PngImage& reference, const CorpusReference& row) {
     if (row.compare == "visual") return SameShape(ours, row);
     const auto width = static_cast<uint32_t>(row.width), height = static_cast<uint32_t>(row.height);

@@ -16,6 +16,8 @@ namespace testsupport {
 // of block means; the others one of the picture's size. Pixels whose reference
 // alpha is below 255 are not compared.
 std::string CompareByRule(const RgbPicture& ours, const PngImage& reference, std::string_view rule);
+// The same for a codec's rows; says so when they do not form a DIB.
+std::string CompareByRule(const CodecOutput& ours, const PngImage& reference, std::string_view rule);
 
 // Same size, and every channel within `tolerance` at the precision the decoder
 // delivered, where the reference is opaque.
