@@ -12,8 +12,10 @@
 
 #include "corpus_manifest.h"
 #include "dicom_client.h"
+#include "compare_rules.h"
 #include "dicom_fixtures.h"
-#include "picture_compare.h"
+#include "png_io.h"
+#include "rgb_picture.h"
 #include "test_support.h"
 
 namespace testsupport {
@@ -129,7 +131,11 @@ std::string Judge(const CorpusEntry& entry, Tally& tally) {
                    ", reference " + std::to_string(ref->width) + "x" + std::to_string(ref->height);
         const auto png = ReadPng(ref->png);
         if (!png) return "reference unreadable";
-        if (std::string verdict = CheckRule(ref->compare, Compare(*picture, *png)); !verdict.empty())
+        BITMAPINFO info{};
+        info.bmiHeader = picture->header;
+        const auto rgb = ToRgb(info, picture->rows, {}, RowOrder::TopFirst);
+        if (!rgb) return "rows do not form a DIB";
+        if (std::string verdict = CompareByRule(*rgb, *png, ref->compare); !verdict.empty())
             return verdict;
         ++tally.matched;
         return {};
