@@ -13,6 +13,7 @@
 namespace testsupport {
 
 enum class RowOrder { TopFirst, BottomFirst };
+using BgrPixel = std::array<int, 3>;  // blue, green, red
 
 // The header with its colour table or masks, the rows in the order GetImgBitsBuffer
 // delivered them and the alpha plane in the same row order.
@@ -28,7 +29,7 @@ struct CodecOutput {
     // Rows and pixels are counted in the order delivered.
     const uint8_t* Row(int row) const { return bits.data() + static_cast<size_t>(row) * stride(); }
     // Blue, green, red of a 24-bit pixel.
-    std::array<int, 3> Bgr(int x, int row) const { return {Row(row)[3 * x], Row(row)[3 * x + 1], Row(row)[3 * x + 2]}; }
+    BgrPixel Bgr(int x, int row) const { return {Row(row)[3 * x], Row(row)[3 * x + 1], Row(row)[3 * x + 2]}; }
     int Alpha(int x, int row) const { return alpha[static_cast<size_t>(row) * width() + x]; }
 };
 

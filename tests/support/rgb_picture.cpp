@@ -17,11 +17,6 @@ struct Channel16 {
     }
 };
 
-uint32_t Mask(const BITMAPINFO& info, int i) {
-    const RGBQUAD& q = info.bmiColors[i];
-    return static_cast<uint32_t>(q.rgbBlue | q.rgbGreen << 8 | q.rgbRed << 16 | q.rgbReserved << 24);
-}
-
 // One DIB row into RGB of an RGBA row; false for a depth no DIB has.
 bool ConvertRow(const BITMAPINFO& info, const uint8_t* row, uint8_t* rgba, RgbPicture& picture) {
     const auto& h = info.bmiHeader;
@@ -39,8 +34,8 @@ bool ConvertRow(const BITMAPINFO& info, const uint8_t* row, uint8_t* rgba, RgbPi
     }
     if (h.biBitCount == 16) {
         const bool fields = h.biCompression == BI_BITFIELDS;
-        const Channel16 red(fields ? Mask(info, 0) : 0x7C00), green(fields ? Mask(info, 1) : 0x03E0),
-            blue(fields ? Mask(info, 2) : 0x1F);
+        const Channel16 red(fields ? BitFieldMask(info, 0) : 0x7C00), green(fields ? BitFieldMask(info, 1) : 0x03E0),
+            blue(fields ? BitFieldMask(info, 2) : 0x1F);
         picture.precision = {red.bits, green.bits, blue.bits};
         for (int x = 0; x < width; ++x) {
             const uint32_t p = static_cast<uint32_t>(row[2 * x] | row[2 * x + 1] << 8);
@@ -58,6 +53,11 @@ bool ConvertRow(const BITMAPINFO& info, const uint8_t* row, uint8_t* rgba, RgbPi
 }
 
 }  // namespace
+
+uint32_t BitFieldMask(const BITMAPINFO& info, int i) {
+    const RGBQUAD& q = info.bmiColors[i];
+    return static_cast<uint32_t>(q.rgbBlue | q.rgbGreen << 8 | q.rgbRed << 16 | q.rgbReserved << 24);
+}
 
 std::optional<RgbPicture> ToRgb(const BITMAPINFO& info, std::span<const uint8_t> bits,
                                 std::span<const uint8_t> alpha, RowOrder order) {

@@ -16,6 +16,9 @@ struct RgbPicture {
     std::array<int, 3> precision{8, 8, 8};  // significant high bits of R, G, B (16-bit pixels hold fewer)
 };
 
+// The 32-bit word bmiColors[i] holds, as the bit-field masks of a 16- or 32-bit DIB.
+uint32_t BitFieldMask(const BITMAPINFO& info, int i);
+
 // Rows of 1, 2, 4 or 8 bits through the colour table, 16 bits as 5-5-5 or by the bit
 // fields in bmiColors, 24 or 32 bits as BGR; each row `stride` bytes apart and the
 // alpha plane (if any) in the same row order. Nothing for another depth or rows
