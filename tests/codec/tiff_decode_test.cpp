@@ -1,12 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <map>
-#include <sstream>
 
 #include <tiffio.h>
 
@@ -14,6 +8,7 @@
 #include "codec_test_util.h"
 #include "compare_rules.h"
 #include "png_io.h"
+#include "stderr_capture.h"
 #include "test_support.h"
 
 namespace codectest {
@@ -173,40 +168,6 @@ TEST(TiffDecode, FromMemoryByTypeOrContent) {
     EXPECT_FALSE(DecodeBytes({bytes.begin(), bytes.begin() + 64}, imgcodec::kTypeTiff));
 }
 
-// Standard error, redirected into a file for the scope's lifetime.
-class StderrCapture {
-public:
-    explicit StderrCapture(const std::filesystem::path& file) : file_(file) {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        std::FILE* sink = std::fopen(file.c_str(), "w");
-        ::dup2(::fileno(sink), STDERR_FILENO);
-        std::fclose(sink);
-    }
-    ~StderrCapture() { Restore(); }
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
-
-    std::string Text() {
-        Restore();
-        std::ifstream in(file_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-private:
-    void Restore() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    std::filesystem::path file_;
-    int saved_ = -1;
-};
-
 // Every damaged JPEG and TIFF of the corpus fails or decodes, quietly: neither
 // a crash nor a word from the libraries on standard error.
 TEST(CodecRobustness, DamagedFilesDecodeOrFailQuietly) {
@@ -215,8 +176,7 @@ TEST(CodecRobustness, DamagedFilesDecodeOrFailQuietly) {
         for (const auto& entry : testsupport::CorpusEntries(format))
             if (entry.category == "invalid" || entry.category == "crash") damaged.push_back(entry.file());
     ASSERT_GT(damaged.size(), 100u);
-    TempDir dir;
-    StderrCapture capture(dir / "stderr.txt");
+    testsupport::StderrCapture capture;
     size_t decoded = 0;
     for (const auto& path : damaged) {
         auto codec = CreateCodecImage();
@@ -233,7 +193,7 @@ TEST(CodecRobustness, DamagedFilesDecodeOrFailQuietly) {
         codec->DecodeExif(path.c_str(), &exif);
         codec->DecodeThumbnail(path.c_str());
     }
-    EXPECT_EQ(capture.Text(), "");
+    EXPECT_EQ(capture.Finish(), "");
     RecordProperty("decoded", static_cast<int>(decoded));
 }
 

@@ -2,20 +2,18 @@
 // the reference decodes, clean refusals, and not a word from DCMTK.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <regex>
 
+#include "compare_rules.h"
 #include "corpus_manifest.h"
 #include "dicom_client.h"
-#include "compare_rules.h"
 #include "dicom_fixtures.h"
 #include "png_io.h"
 #include "rgb_picture.h"
+#include "stderr_capture.h"
 #include "test_support.h"
 
 namespace testsupport {
@@ -152,40 +150,6 @@ std::string Judge(const CorpusEntry& entry, Tally& tally) {
     ++tally.unreferenced;
     return {};
 }
-
-// Collects what DCMTK (or anything else) writes to standard error during the scope.
-class StderrCapture {
-public:
-    StderrCapture() : file_(std::tmpfile()), saved_(::dup(STDERR_FILENO)) {
-        std::fflush(stderr);
-        ::dup2(::fileno(file_), STDERR_FILENO);
-    }
-    ~StderrCapture() {
-        Restore();
-        std::fclose(file_);
-    }
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
-
-    std::string Finish() {
-        Restore();
-        std::string text;
-        std::rewind(file_);
-        for (int c; (c = std::fgetc(file_)) != EOF;) text.push_back(static_cast<char>(c));
-        return text;
-    }
-
-private:
-    void Restore() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    std::FILE* file_;
-    int saved_;
-};
 
 TEST(DicomCorpus, EveryFileDecodesAsItsReferenceOrIsRefusedCleanly) {
     const auto entries = CorpusEntries("dicom");
