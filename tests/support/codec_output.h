@@ -13,6 +13,11 @@
 namespace testsupport {
 
 enum class RowOrder { TopFirst, BottomFirst };
+
+// Bytes of a DIB row: whole 32-bit words.
+inline size_t DibRowBytes(int width, int bitCount) {
+    return ((static_cast<size_t>(width) * static_cast<size_t>(bitCount) + 31) / 32) * 4;
+}
 using BgrPixel = std::array<int, 3>;  // blue, green, red
 
 // The header with its colour table or masks, the rows in the order GetImgBitsBuffer
@@ -25,7 +30,7 @@ struct CodecOutput {
 
     int width() const { return info.bmiHeader.biWidth; }
     int height() const { return std::abs(info.bmiHeader.biHeight); }
-    size_t stride() const { return ((static_cast<size_t>(width()) * info.bmiHeader.biBitCount + 31) / 32) * 4; }
+    size_t stride() const { return DibRowBytes(width(), info.bmiHeader.biBitCount); }
     // Rows and pixels are counted in the order delivered.
     const uint8_t* Row(int row) const { return bits.data() + static_cast<size_t>(row) * stride(); }
     // Blue, green, red of a 24-bit pixel.

@@ -65,7 +65,7 @@ std::optional<RgbPicture> ToRgb(const BITMAPINFO& info, std::span<const uint8_t>
     if (h.biWidth <= 0 || h.biHeight == 0) return std::nullopt;
     const auto width = static_cast<uint32_t>(h.biWidth);
     const auto height = static_cast<uint32_t>(std::abs(h.biHeight));
-    const size_t stride = ((static_cast<size_t>(width) * h.biBitCount + 31) / 32) * 4;
+    const size_t stride = DibRowBytes(h.biWidth, h.biBitCount);
     if (bits.size() < stride * height) return std::nullopt;
     if (!alpha.empty() && alpha.size() < static_cast<size_t>(width) * height) return std::nullopt;
     RgbPicture picture;
