@@ -1,5 +1,5 @@
 // Small pictures built byte by byte for the container decoders' tests, and the
-// codec's answer for them.
+// codec's header read of them.
 #pragma once
 
 #include <gif_lib.h>

@@ -20,9 +20,9 @@ struct RgbPicture {
 uint32_t BitFieldMask(const BITMAPINFO& info, int i);
 
 // Rows of 1, 2, 4 or 8 bits through the colour table, 16 bits as 5-5-5 or by the bit
-// fields in bmiColors, 24 or 32 bits as BGR; each row `stride` bytes apart and the
-// alpha plane (if any) in the same row order. Nothing for another depth or rows
-// shorter than the header implies.
+// fields in bmiColors, 24 or 32 bits as BGR; rows of whole 32-bit words and the
+// alpha plane (if any) in the same row order. Nothing for another depth or for
+// fewer bytes than the header implies.
 std::optional<RgbPicture> ToRgb(const BITMAPINFO& info, std::span<const uint8_t> bits,
                                 std::span<const uint8_t> alpha, RowOrder order);
 std::optional<RgbPicture> ToRgb(const CodecOutput& output);
