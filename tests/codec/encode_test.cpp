@@ -8,6 +8,7 @@
 
 #include <tiffio.h>
 
+#include "codec_output.h"
 #include "codec_test_util.h"
 #include "jpeg_fixtures.h"
 #include "test_support.h"
@@ -15,6 +16,8 @@
 namespace codectest {
 namespace {
 
+using testsupport::DecodeBytes;
+using testsupport::DecodeFile;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 
@@ -38,10 +41,10 @@ struct Difference {
     double mean = 0;
 };
 
-Difference Compare(const Decoded& decoded, Dib& dib) {
+Difference Compare(const testsupport::CodecOutput& decoded, Dib& dib) {
     Difference difference;
-    for (uint32_t y = 0; y < decoded.height(); ++y)
-        for (uint32_t x = 0; x < decoded.width(); ++x)
+    for (int y = 0; y < decoded.height(); ++y)
+        for (int x = 0; x < decoded.width(); ++x)
             for (int c = 0; c < 3; ++c) {
                 const int d = std::abs(decoded.Bgr(x, y)[c] - dib.Bgr(x, y)[c]);
                 difference.worst = std::max(difference.worst, d);
@@ -83,8 +86,8 @@ TEST(JpegEncode, WritesQualityDensityAndMakerValues) {
 
     const auto decoded = DecodeFile(path);
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->width(), 40u);
-    EXPECT_EQ(decoded->height(), 30u);
+    EXPECT_EQ(decoded->width(), 40);
+    EXPECT_EQ(decoded->height(), 30);
     EXPECT_EQ(decoded->info.bmiHeader.biXPelsPerMeter, 11811);
     EXPECT_EQ(decoded->info.bmiHeader.biYPelsPerMeter, 5906);
     EXPECT_LT(Compare(*decoded, dib).mean, 4) << "the picture keeps its orientation and colours";
