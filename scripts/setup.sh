@@ -7,6 +7,7 @@ packages=(
   cmake g++ make pkg-config
   googletest libgtest-dev libgmock-dev
   libjpeg62-turbo-dev libtiff-dev libgif-dev libpng-dev zlib1g-dev libexif-dev libwmf-dev
+  fonts-urw-base35  # the fonts libwmf draws metafile text with
   libdcmtk-dev dcmtk
   libzimg-dev
   libjpeg-turbo-progs

@@ -139,8 +139,9 @@ public:
 
     int EncodeImage(uint8_t** out, int32_t* outSize, uint32_t type, const BITMAPINFO* header,
                     const uint8_t* bits) override {
-        const auto source = SourceOf(header, bits);
+        auto source = SourceOf(header, bits);
         if (!out || !outSize || !source) return 0;
+        source->topDown = true;
         const FormatEntry* format = ByType(type);
         std::vector<uint8_t> bytes;
         if (!Encode(format, *source, std::nullopt, bytes)) return 0;

@@ -4,7 +4,7 @@
 #include <array>
 #include <span>
 
-#include "dib_header.h"
+#include "bgr24_header.h"
 #include "exif_segment.h"
 #include "format_table.h"
 #include "jpeg_session.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dib_header.h"
+#include "bgr24_header.h"
 #include "format_table.h"
 #include "resolution.h"
 #include "tiff_io.h"

@@ -221,6 +221,16 @@ TEST(Encode, ChoosesTheFormatByExtension) {
     EXPECT_FALSE(Encode(*codec, dir / "j.jpg", grey));
 }
 
+// In-memory encodes take the rows top row first, as a host's raster lies.
+std::vector<uint8_t> TopRowFirst(const std::vector<uint8_t>& bits, size_t stride) {
+    std::vector<uint8_t> rows(bits.size());
+    const size_t height = bits.size() / stride;
+    for (size_t row = 0; row < height; ++row)
+        std::copy_n(bits.begin() + static_cast<std::ptrdiff_t>((height - 1 - row) * stride), stride,
+                    rows.begin() + static_cast<std::ptrdiff_t>(row * stride));
+    return rows;
+}
+
 TEST(Encode, ToMemoryInEveryWrittenFormat) {
     Dib dib = MakePattern(7, 5);
     const struct {
@@ -228,10 +238,11 @@ TEST(Encode, ToMemoryInEveryWrittenFormat) {
         double meanTolerance;
     } cases[] = {{imgcodec::kTypeBmp, -1}, {imgcodec::kTypeJpeg, 4}, {imgcodec::kTypeTiff, 0}};
     auto codec = CreateCodecImage();
+    const auto rows = TopRowFirst(dib.bits, dib.stride);
     for (const auto& c : cases) {
         uint8_t* out = nullptr;
         int32_t size = 0;
-        ASSERT_TRUE(codec->EncodeImage(&out, &size, c.type, &dib.info, dib.bits.data())) << c.type;
+        ASSERT_TRUE(codec->EncodeImage(&out, &size, c.type, &dib.info, rows.data())) << c.type;
         ASSERT_NE(out, nullptr);
         ASSERT_GT(size, 0);
         if (c.meanTolerance < 0) continue;  // BMP decoding is not this suite's subject
@@ -252,7 +263,7 @@ TEST(Encode, HonoursAStrideGivenByTheImageSize) {
     Dib dib = MakePattern(kWidth, kHeight);
     std::vector<uint8_t> packed(6 * kHeight);
     for (uint32_t row = 0; row < kHeight; ++row)
-        std::memcpy(packed.data() + row * 6, dib.bits.data() + row * dib.stride, 6);
+        std::memcpy(packed.data() + row * 6, dib.bits.data() + (kHeight - 1 - row) * dib.stride, 6);
     BITMAPINFO header = dib.info;
     header.bmiHeader.biSizeImage = static_cast<uint32_t>(packed.size());
     auto codec = CreateCodecImage();

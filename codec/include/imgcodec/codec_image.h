@@ -36,6 +36,27 @@
 // no MakerNote. BMP: file header and 40-byte header with the pixels per metre.
 // TIFF: 8-bit RGB, LZW with horizontal differencing, the resolution in dots per
 // inch when known.
+//
+// What the container readers deliver:
+//   BMP  1, 2, 4 and 8 bits indexed with the file's colour table (entries it lacks
+//        are black); RLE8 and RLE4 as 8-bit indexed, pixels the stream skips index 0;
+//        16 bits with 5-6-5, 5-5-5 or 4-4-4 masks as 16-bit bit fields (masks in
+//        bmiColors[0..2]), other masks as 24-bit BGR; 24 bits; 32 bits as 24-bit BGR,
+//        with an alpha plane when the masks name an alpha channel that is not zero
+//        throughout. A DIB without the 14-byte file header is read as well.
+//   ICO  the largest entry, then the deepest, then the first. A DIB entry keeps its
+//        depth unless its AND mask hides pixels: then 24-bit BGR with the mask as
+//        alpha plane, or the entry's own alpha for 32 bits. PNG entries: 24-bit BGR.
+//   GIF  the first frame on the logical screen, which grows to hold it. A frame with
+//        a transparent colour comes as 24-bit BGR plus an alpha plane, the transparent
+//        pixels and the screen around the frame white with alpha 0, so that 24-bit use
+//        prints them as paper. Any other frame comes as 8-bit indexed with a 256-entry
+//        table, the screen around it in the background colour; as 24-bit BGR when the
+//        frame's own colour map cannot name that colour (white when there is none).
+//   WMF  rendered by libwmf on white at 96 dpi as 24-bit BGR: a placeable metafile
+//        by its bounding box and units per inch, a plain one by libwmf's default of one
+//        logical unit per point; the longest side at most 4096 pixels.
+// Wherever an alpha plane comes with the pixels, those with alpha 0 are white.
 #pragma once
 
 #include <cstdint>
@@ -92,7 +113,9 @@ public:
     // extension, atomically: the target is replaced only by a complete file.
     virtual int EncodeImage(const char* path, const BITMAPINFO* header, const uint8_t* bits) = 0;
     // Encodes into a buffer the object allocates and owns; it stays valid until the
-    // next encode on this object or its destruction.
+    // next encode on this object or its destruction. The rows are taken top row
+    // first, as a host's raster lies in memory (positive biHeight all the same), so
+    // what this encodes, DecodeImage from memory delivers the same way up.
     virtual int EncodeImage(uint8_t** out, int32_t* outSize, uint32_t type,
                             const BITMAPINFO* header, const uint8_t* bits) = 0;
     // Keeps maker value `index` (0-9) for the JPEG file encodes of this object

@@ -1,0 +1,81 @@
+#include "dib_output.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace imgcodec {
+
+bool BeginOutput(DecodedImage& out, int64_t width, int64_t height, int bitCount, DecodeWhat what) {
+    const size_t size = CheckedDibSize(width, height, bitCount);
+    if (size == 0) return false;
+    auto& h = out.info.bmiHeader;
+    h = BITMAPINFOHEADER{};
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biWidth = static_cast<int32_t>(width);
+    h.biHeight = static_cast<int32_t>(height);
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<uint16_t>(bitCount);
+    h.biCompression = BI_RGB;
+    h.biSizeImage = static_cast<uint32_t>(size);
+    h.biClrUsed = bitCount <= 8 ? 1u << bitCount : 0;
+    if (what == DecodeWhat::Header) return true;
+    out.bits = PixelBuffer::Allocate(size);
+    return static_cast<bool>(out.bits);
+}
+
+bool AllocateAlpha(DecodedImage& out) {
+    const auto& h = out.info.bmiHeader;
+    out.alpha = PixelBuffer::Allocate(static_cast<size_t>(h.biWidth) * static_cast<size_t>(h.biHeight));
+    return static_cast<bool>(out.alpha);
+}
+
+void SetBitFields16(BITMAPINFO& info, uint32_t red, uint32_t green, uint32_t blue) {
+    info.bmiHeader.biCompression = BI_BITFIELDS;
+    const uint32_t masks[3] = {red, green, blue};
+    for (int i = 0; i < 3; ++i)
+        info.bmiColors[i] = RGBQUAD{static_cast<uint8_t>(masks[i]), static_cast<uint8_t>(masks[i] >> 8),
+                                    static_cast<uint8_t>(masks[i] >> 16), static_cast<uint8_t>(masks[i] >> 24)};
+}
+
+bool ExpandIndexedToBgr(DecodedImage& out) {
+    const auto& h = out.info.bmiHeader;
+    if (h.biBitCount > 8) return true;
+    DecodedImage bgr;
+    if (!BeginOutput(bgr, h.biWidth, h.biHeight, 24, DecodeWhat::Image)) return false;
+    const size_t width = static_cast<size_t>(h.biWidth);
+    for (size_t y = 0; y < static_cast<size_t>(h.biHeight); ++y) {
+        const uint8_t* source = OutputRow(out, y);
+        uint8_t* target = OutputRow(bgr, y);
+        for (size_t x = 0; x < width; ++x) {
+            const RGBQUAD& colour = out.info.bmiColors[PackedIndex(source, x, h.biBitCount)];
+            target[3 * x] = colour.rgbBlue;
+            target[3 * x + 1] = colour.rgbGreen;
+            target[3 * x + 2] = colour.rgbRed;
+        }
+    }
+    bgr.info.bmiHeader.biXPelsPerMeter = h.biXPelsPerMeter;
+    bgr.info.bmiHeader.biYPelsPerMeter = h.biYPelsPerMeter;
+    out.info = bgr.info;
+    out.bits = std::move(bgr.bits);
+    return true;
+}
+
+void SettleAlpha(DecodedImage& out) {
+    if (!out.alpha) return;
+    const size_t width = static_cast<size_t>(out.info.bmiHeader.biWidth);
+    const size_t height = static_cast<size_t>(out.info.bmiHeader.biHeight);
+    const uint8_t* alpha = out.alpha.data();
+    if (std::all_of(alpha, alpha + width * height, [](uint8_t a) { return a == 255; })) {
+        out.alpha = PixelBuffer{};
+        return;
+    }
+    for (size_t y = 0; y < height; ++y) {
+        uint8_t* row = OutputRow(out, y);
+        const uint8_t* rowAlpha = alpha + y * width;
+        for (size_t x = 0; x < width; ++x)
+            if (rowAlpha[x] == 0) std::memset(row + 3 * x, 255, 3);
+    }
+}
+
+}  // namespace imgcodec

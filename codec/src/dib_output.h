@@ -1,0 +1,41 @@
+// Building a decoder's result: the 40-byte header, zeroed rows, the alpha plane.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "decoded_image.h"
+
+namespace imgcodec {
+
+// Writes a header for width x height at bitCount (indexed depths get a full
+// colour table, black until filled) and, for DecodeWhat::Image, allocates zeroed
+// rows. False when CheckedDibSize refuses the picture or memory is short.
+bool BeginOutput(DecodedImage& out, int64_t width, int64_t height, int bitCount, DecodeWhat what);
+bool AllocateAlpha(DecodedImage& out);  // width x height, zeroed
+
+inline size_t OutputStride(const DecodedImage& out) {
+    return static_cast<size_t>(DibStride(out.info.bmiHeader.biWidth, out.info.bmiHeader.biBitCount));
+}
+inline uint8_t* OutputRow(DecodedImage& out, size_t row) { return out.bits.data() + row * OutputStride(out); }
+
+// 16-bit rows described by bit-field masks (red, green, blue) after the header.
+void SetBitFields16(BITMAPINFO& info, uint32_t red, uint32_t green, uint32_t blue);
+
+// The colour-table index of pixel x in a row of 1-, 2-, 4- or 8-bit pixels,
+// the leftmost pixel in the highest-order bits of a byte.
+inline uint8_t PackedIndex(const uint8_t* row, size_t x, int bits) {
+    const size_t bit = x * static_cast<size_t>(bits);
+    const int shift = 8 - bits - static_cast<int>(bit % 8);
+    return static_cast<uint8_t>((row[bit / 8] >> shift) & ((1u << bits) - 1));
+}
+
+// Replaces indexed rows by 24-bit BGR rows through the colour table; a 24-bit
+// image is left as it is. False when memory is short.
+bool ExpandIndexedToBgr(DecodedImage& out);
+
+// Finishes an alpha plane: dropped when every pixel is opaque; otherwise every
+// fully transparent pixel is made white, so 24-bit delivery prints it as paper.
+void SettleAlpha(DecodedImage& out);
+
+}  // namespace imgcodec

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "test_support.h"
+
+namespace containertest {
+namespace {
+
+struct Sample {
+    const char* name;
+    Bytes bytes;
+    uint32_t type;
+};
+
+std::vector<Sample> Samples() {
+    DibSpec dib;
+    dib.width = 1;
+    dib.height = 1;
+    dib.bitCount = 24;
+    dib.pixels = {1, 2, 3, 0};
+    DibSpec icon = dib;
+    icon.height = 2;
+    icon.pixels.insert(icon.pixels.end(), 4, 0);
+    const GifFrame frame{0, 0, 1, 1, false, NO_TRANSPARENT_COLOR, {1}};
+    return {
+        {"bmp", MakeBmp(dib), imgcodec::kTypeBmp},
+        {"ico", MakeIco({{1, 1, 24, MakeDib(icon)}}), imgcodec::kTypeIco},
+        {"gif", MakeGif(1, 1, {{0, 0, 0}, {9, 9, 9}}, 0, frame), imgcodec::kTypeGif},
+        {"wmf", Metafile().RedSquare().Plain(), imgcodec::kTypeWmf},
+    };
+}
+
+TEST(ContainerRecognition, ContentDecidesWhateverTheExtensionSays) {
+    testsupport::TempDir folder;
+    for (const auto& sample : Samples()) {
+        SCOPED_TRACE(sample.name);
+        EXPECT_TRUE(Decode(sample.bytes, imgcodec::kTypeAuto));
+        EXPECT_TRUE(Decode(sample.bytes, sample.type));
+        const auto path = folder / (std::string(sample.name) + ".tif");
+        testsupport::WriteFile(path, sample.bytes);
+        auto codec = CreateCodecImage(0);
+        EXPECT_TRUE(codec->DecodeImage(path.c_str()));
+    }
+}
+
+TEST(ContainerRecognition, AnExplicitTypeMustMatchTheContent) {
+    const auto samples = Samples();
+    for (const auto& bytes : samples)
+        for (const auto& type : samples) {
+            if (&bytes == &type) continue;
+            SCOPED_TRACE(std::string(bytes.name) + " as " + type.name);
+            EXPECT_FALSE(Decode(bytes.bytes, type.type));
+        }
+}
+
+}  // namespace
+}  // namespace containertest

@@ -1,0 +1,209 @@
+// Decodes every JPEG, TIFF, BMP, ICO, GIF and WMF input of the shared corpus
+// through CodecImage and compares it with its reference decode. Valid pictures
+// must decode and match; odd ones may fail, but must match when they decode;
+// invalid and crash files only have to come back without a crash or hang.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codec_picture.h"
+#include "compare_rules.h"
+#include "corpus_index.h"
+#include "test_support.h"
+
+namespace corpustest {
+namespace {
+
+constexpr std::array<std::string_view, 6> kFormats{"jpeg", "tiff", "bmp", "ico", "gif", "wmf"};
+
+struct ExpectedDifference {
+    std::string_view path;
+    std::string_view reason;
+    // Another decoder's picture (under the shared folder) that this one must match,
+    // channel by channel within `tolerance`.
+    std::string_view alternative = {};
+    int tolerance = 0;
+};
+
+constexpr std::string_view kOutsideFrame =
+    "screen outside the first frame shows the background colour (white without one); Pillow shows colour 0";
+constexpr std::string_view kLibwmfRefuses = "libwmf refuses its records (ImageMagick, also through libwmf, fails too)";
+constexpr std::string_view kUnreadable = "Pillow cannot read it; its suite's own rendering is the reference";
+constexpr std::string_view kRounding = "Pillow cannot read it; its suite scales wide channels with other rounding";
+
+// Pictures this codec decodes differently from the reference decoder, on purpose,
+// or that the reference decoder cannot read.
+constexpr ExpectedDifference kExpectedDifferences[] = {
+    {"corpus/jpeg/jpeg-decoder/reftest/mozilla/jpg-size-6x6.jpg",
+     "a PNG file under a .jpg name; content decides, and PNG is not a codec format"},
+    {"corpus/bmp/bmpsuite/g/pal4rle.bmp", "Pillow 9.4 mis-decodes RLE4", "corpus/bmp/bmpsuite/html/pal4.png"},
+    {"corpus/bmp/bmpsuite/q/pal4rlecut.bmp", "pixels a cut RLE stream never reaches are index 0",
+     "corpus/bmp/bmpsuite/html/pal4rlecut-0.png"},
+    {"corpus/bmp/bmpsuite/q/pal4rletrns.bmp", "pixels an RLE delta skips are index 0",
+     "corpus/bmp/bmpsuite/html/pal4rletrns-0.png"},
+    {"corpus/bmp/bmpsuite/q/pal8rletrns.bmp", "pixels an RLE delta skips are index 0",
+     "corpus/bmp/bmpsuite/html/pal8rletrns-0.png"},
+    {"corpus/bmp/bmpsuite/g/rgb32bf.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/rgb24.png"},
+    {"corpus/bmp/bmpsuite/q/pal2.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/pal2.png"},
+    {"corpus/bmp/bmpsuite/q/pal8os2v2-16.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/pal8.png"},
+    {"corpus/bmp/bmpsuite/q/pal8oversizepal.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/pal8.png"},
+    {"corpus/bmp/bmpsuite/q/rgb16-231.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/rgb16-231.png"},
+    {"corpus/bmp/bmpsuite/q/rgb24png.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/rgb24.png"},
+    {"corpus/bmp/bmpsuite/q/rgb32h52.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/rgb24.png"},
+    {"corpus/bmp/bmpsuite/q/rgba16-4444.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/rgba16-4444.png"},
+    {"corpus/bmp/bmpsuite/q/rgba32.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/rgba32.png"},
+    {"corpus/bmp/bmpsuite/q/rgba32abf.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/rgba32.png"},
+    {"corpus/bmp/bmpsuite/q/rgba32h56.bmp", kUnreadable, "corpus/bmp/bmpsuite/html/rgba32.png"},
+    {"corpus/bmp/bmpsuite/q/rgb32-111110.bmp", kRounding, "corpus/bmp/bmpsuite/html/rgb24.png", 1},
+    {"corpus/bmp/bmpsuite/q/rgba16-1924.bmp", kRounding, "corpus/bmp/bmpsuite/html/rgba16-1924.png", 1},
+    {"corpus/bmp/bmpsuite/q/rgba32-61754.bmp", kRounding, "corpus/bmp/bmpsuite/html/rgba32-61754.png", 1},
+    {"corpus/bmp/image-rs/V3_A1_R5_G5_B5.bmp", kUnreadable, "corpus/bmp/image-rs/V3_A1_R5_G5_B5.bmp.png"},
+    {"corpus/bmp/image-rs/V3_A1_R5_G5_B5_Top_Down.bmp", kUnreadable,
+     "corpus/bmp/image-rs/V3_A1_R5_G5_B5_Top_Down.bmp.png"},
+    {"corpus/bmp/image-rs/V3_A4_R4_G4_B4.bmp", kUnreadable, "corpus/bmp/image-rs/V3_A4_R4_G4_B4.bmp.png"},
+    {"corpus/bmp/image-rs/V3_A4_R4_G4_B4_Top_Down.bmp", kUnreadable,
+     "corpus/bmp/image-rs/V3_A4_R4_G4_B4_Top_Down.bmp.png"},
+    {"corpus/bmp/image-rs/V3_R5_G6_B5.bmp", kUnreadable, "corpus/bmp/image-rs/V3_R5_G6_B5.bmp.png"},
+    {"corpus/bmp/image-rs/V3_R5_G6_B5_Top_Down.bmp", kUnreadable, "corpus/bmp/image-rs/V3_R5_G6_B5_Top_Down.bmp.png"},
+    {"corpus/bmp/image-rs/V3_X4_R4_G4_B4.bmp", kUnreadable, "corpus/bmp/image-rs/V3_X4_R4_G4_B4.bmp.png"},
+    {"corpus/bmp/image-rs/V3_X4_R4_G4_B4_Top_Down.bmp", kUnreadable,
+     "corpus/bmp/image-rs/V3_X4_R4_G4_B4_Top_Down.bmp.png"},
+    {"corpus/bmp/image-rs/V3_X8_R8_G8_B8.bmp", kUnreadable, "corpus/bmp/image-rs/V3_X8_R8_G8_B8.bmp.png"},
+    {"corpus/bmp/image-rs/V3_X8_R8_G8_B8_Top_Down.bmp", kUnreadable,
+     "corpus/bmp/image-rs/V3_X8_R8_G8_B8_Top_Down.bmp.png"},
+    {"corpus/ico/image-rs/two-entry-order-test.ico", "of two equal entries Pillow takes the last, we the first",
+     "corpus/ico/image-rs/two-entry-order-test.ico.png"},
+    {"corpus/ico/rust-ico/litexl.ico", "two entries claim 256 pixels; we take the first, a 512 x 512 PNG",
+     "corpus/ico/rust-ico/litexl512x512.png"},
+    {"corpus/ico/pillow/mask_1.cur", "Pillow ignores a cursor's AND mask; masked pixels are white here"},
+    {"corpus/ico/pillow/mask_L.cur", "Pillow ignores a cursor's AND mask; masked pixels are white here"},
+    {"corpus/gif/gdk-pixbuf/gif-test-suite/high-color.gif", kOutsideFrame},
+    {"corpus/gif/gdk-pixbuf/gif-test-suite/image-inside-bg.gif", kOutsideFrame},
+    {"corpus/gif/gdk-pixbuf/gif-test-suite/image-outside-bg.gif", kOutsideFrame},
+    {"corpus/gif/gdk-pixbuf/gif-test-suite/image-overlap-bg.gif", kOutsideFrame},
+    {"corpus/gif/gdk-pixbuf/gif-test-suite/images-combine.gif", kOutsideFrame},
+    {"corpus/gif/image-rs/anim/issue_1455_undersized.gif", kOutsideFrame},
+    {"corpus/gif/wuffs/artificial-gif/background-color.gif", kOutsideFrame},
+    {"corpus/wmf/libuemf/test_libuemf_ref.wmf", kLibwmfRefuses},
+    {"corpus/wmf/wmf2svg/fulltest.wmf", kLibwmfRefuses},
+    {"corpus/wmf/libwmf/text.wmf", "ImageMagick crops this plain metafile; libwmf's extent holds all its text"},
+};
+
+const ExpectedDifference* FindExpectedDifference(std::string_view path) {
+    for (const auto& difference : kExpectedDifferences)
+        if (difference.path == path) return &difference;
+    return nullptr;
+}
+
+struct Tally {
+    int files = 0, decoded = 0, failed = 0, matched = 0, differing = 0, expected = 0, unreferenced = 0;
+};
+
+class CorpusRun {
+public:
+    explicit CorpusRun(std::string format) : format_(std::move(format)) {}
+
+    void Check(const CorpusEntry& entry) {
+        Tally& tally = tallies_[entry.category];
+        ++tally.files;
+        const auto path = testsupport::SharedDir() / entry.path;
+        const auto output = DecodeWithCodec(path);
+        const ExpectedDifference* expected = FindExpectedDifference(entry.path);
+        const bool judged = entry.category == "valid" || entry.category == "odd";
+        CheckHeaderAgrees(entry, path, output);
+        if (!output) {
+            ++tally.failed;
+            if (entry.category == "valid" && !expected) Problem(entry, "does not decode");
+            return;
+        }
+        ++tally.decoded;
+        const bool alternative = expected && !expected->alternative.empty();
+        if (!entry.reference && !alternative) {
+            ++tally.unreferenced;
+            return;
+        }
+        const auto picture = ToPicture(*output);
+        if (!picture) return Problem(entry, "the codec's rows do not form a DIB");
+        if (alternative) CheckAlternative(entry, *picture, *expected);
+        if (!entry.reference) {
+            ++tally.expected;
+            return;
+        }
+        RgbaImage reference;
+        if (!ReadPng(entry.reference->png, reference)) return Problem(entry, "reference unreadable");
+        const Verdict verdict = Compare(*picture, reference, *entry.reference);
+        if (expected) {
+            ++tally.expected;
+            if (verdict.match && judged) Problem(entry, "listed as an expected difference but matches");
+        } else if (verdict.match) {
+            ++tally.matched;
+        } else {
+            ++tally.differing;
+            if (judged) Problem(entry, entry.reference->rule + ": " + verdict.detail);
+        }
+    }
+
+    void Print() const {
+        for (const auto& [category, t] : tallies_)
+            std::printf("%-5s %-8s files %4d  decoded %4d  failed %4d  matched %4d  differ %3d  expected %2d  no-ref %3d\n",
+                        format_.c_str(), category.c_str(), t.files, t.decoded, t.failed, t.matched, t.differing,
+                        t.expected, t.unreferenced);
+        for (const auto& problem : problems_) std::printf("  %s\n", problem.c_str());
+    }
+
+    const std::vector<std::string>& problems() const { return problems_; }
+
+private:
+    void CheckAlternative(const CorpusEntry& entry, const CodecPicture& picture, const ExpectedDifference& expected) {
+        RgbaImage reference;
+        if (!ReadPng(testsupport::SharedDir() / expected.alternative, reference))
+            return Problem(entry, "alternative reference unreadable");
+        const Verdict verdict = CompareWithin(picture, reference, expected.tolerance);
+        if (!verdict.match) Problem(entry, "against " + std::string(expected.alternative) + ": " + verdict.detail);
+    }
+
+    // The module sizes its raster from the header read before the full decode.
+    void CheckHeaderAgrees(const CorpusEntry& entry, const std::filesystem::path& path,
+                           const std::optional<CodecOutput>& output) {
+        if (!output) return;
+        const auto header = DecodeHeaderWithCodec(path);
+        if (!header) return Problem(entry, "decodes, but its header read fails");
+        const auto& full = output->info.bmiHeader;
+        if (header->biWidth != full.biWidth || std::abs(header->biHeight) != std::abs(full.biHeight) ||
+            header->biBitCount != full.biBitCount)
+            Problem(entry, "header read differs from the decoded header");
+    }
+
+    void Problem(const CorpusEntry& entry, const std::string& what) {
+        problems_.push_back(entry.category + " " + entry.path + ": " + what);
+    }
+
+    std::string format_;
+    std::map<std::string, Tally> tallies_;
+    std::vector<std::string> problems_;
+};
+
+class CorpusFormat : public testing::TestWithParam<std::string_view> {};
+
+TEST_P(CorpusFormat, DecodesAndMatchesReferences) {
+    const std::string format(GetParam());
+    CorpusRun run(format);
+    int files = 0;
+    for (const auto& entry : ReadCorpusIndex(testsupport::SharedDir()))
+        if (entry.format == format) run.Check(entry), ++files;
+    run.Print();
+    ASSERT_GT(files, 0) << "no " << format << " inputs in the corpus manifest";
+    EXPECT_TRUE(run.problems().empty()) << run.problems().size() << " problems, listed above";
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusFormat, testing::ValuesIn(kFormats),
+                         [](const testing::TestParamInfo<std::string_view>& param) { return std::string(param.param); });
+
+}  // namespace
+}  // namespace corpustest
