@@ -42,6 +42,8 @@ bool Serves(PictureSize reduced, const FitCandidate& whole, const ImageDesc& tar
 }  // namespace
 
 bool DecodeForResampling(CodecImage& codec, const char* path, const ImageDesc& target, FitMode mode) {
+    // The delivery refuses such a target; nothing is gained by reducing for it.
+    if (target.width <= 0 || target.height <= 0) return codec.DecodeImage(path) != 0;
     const std::optional<PictureSize> whole = codec.DecodeImageHeader(path) ? HeldSize(codec) : std::nullopt;
     const FitCandidate needed = whole ? GeometryOf(*whole, target, mode) : FitCandidate{};
     if (!Hintable(needed)) return codec.DecodeImage(path) != 0;
