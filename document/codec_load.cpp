@@ -37,13 +37,14 @@ bool ThumbnailTooSmall(CodecImage& codec, const ImageDesc& target) {
 
 // Leaves in `codec` the picture to load: for a resampled delivery the embedded
 // thumbnail, unless it is missing or smaller than the target, else the whole
-// picture, which a fit or fill lets the codec reduce.
-bool Decode(CodecImage& codec, const LoadOptions& options) {
+// picture, which a fit or fill of a JPEG file lets the codec reduce (no other
+// format reduces, so the others are spared the header read that takes).
+bool Decode(CodecImage& codec, FileKind kind, const LoadOptions& options) {
     const char* path = options.path.c_str();
     if (options.thumbnailMode == 0) return codec.DecodeImage(path) != 0;
     const auto resampling = options.fitTarget ? ResamplingOf(options.thumbnailMode) : std::nullopt;
     if (codec.DecodeThumbnail(path) && !(resampling && ThumbnailTooSmall(codec, *options.fitTarget))) return true;
-    if (resampling) return DecodeForResampling(codec, path, *options.fitTarget, *resampling);
+    if (resampling && kind == FileKind::Jpeg) return DecodeForResampling(codec, path, *options.fitTarget, *resampling);
     return codec.DecodeImage(path) != 0;
 }
 
@@ -51,7 +52,7 @@ bool Decode(CodecImage& codec, const LoadOptions& options) {
 
 int32_t LoadCodec(ImageDocument& document, FileKind kind, const LoadOptions& options) {
     std::unique_ptr<CodecImage> codec = document.services().createCodec();
-    if (!codec || !Decode(*codec, options)) return 0;
+    if (!codec || !Decode(*codec, kind, options)) return 0;
 
     const uint32_t reportedBytes = codec->GetImgBitsBufSize();
     const auto header = platform::PageBuffer::Allocate(sizeof(BITMAPINFO));

@@ -75,12 +75,14 @@ TEST(SizeHint, FollowsAThumbnailTooSmallForTheTarget) {
 
 struct NoHintCase {
     const char* name;
+    const char* path;
     uint32_t thumbnailMode;
     bool withTarget;
     int32_t targetWidth, targetHeight;
     int32_t width, height;
     bool thumbnail;         // a 160 x 120 thumbnail in the file
     int decodeImageHeader;  // the header read's result
+    bool headerRead;        // whether the load reads the header for a hint at all
     long decodes;
 };
 
@@ -93,21 +95,24 @@ TEST_P(NoSizeHint, LeavesTheDecodeWhole) {
     if (c.thumbnail) codectest::SetThumbnail(d.script, 160, 120);
     d.script.decodeImageHeader = c.decodeImageHeader;
     const auto target = Target(c.targetWidth, c.targetHeight);
-    ASSERT_EQ(d.Load("a.jpg", 0, c.thumbnailMode, c.withTarget ? &target : nullptr), 1);
+    ASSERT_EQ(d.Load(c.path, 0, c.thumbnailMode, c.withTarget ? &target : nullptr), 1);
     EXPECT_TRUE(d.script.sizeHints.empty());
+    EXPECT_EQ(d.Called("DecodeImageHeader"), c.headerRead);
     EXPECT_EQ(Decodes(d), c.decodes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Loads, NoSizeHint,
-    testing::Values(NoHintCase{"as_is", 0, true, 60, 90, 3000, 2000, false, 1, 1},
-                    NoHintCase{"adaptation", 3, true, 60, 90, 3000, 2000, false, 1, 1},
-                    NoHintCase{"without_target", 1, false, 0, 0, 3000, 2000, false, 1, 1},
-                    NoHintCase{"thumbnail_serves", 1, true, 100, 150, 3000, 2000, true, 1, 0},
-                    NoHintCase{"empty_target", 2, true, 0, 0, 3000, 2000, false, 1, 1},
-                    NoHintCase{"negative_target", 1, true, -600, 900, 3000, 2000, false, 1, 1},
-                    NoHintCase{"unreadable_header", 5, true, 60, 90, 3000, 2000, false, 0, 1},
-                    NoHintCase{"intermediate_without_rows", 1, true, 100, 100, 60000, 10, false, 1, 1}),
+    testing::Values(NoHintCase{"as_is", "a.jpg", 0, true, 60, 90, 3000, 2000, false, 1, false, 1},
+                    NoHintCase{"adaptation", "a.jpg", 3, true, 60, 90, 3000, 2000, false, 1, false, 1},
+                    NoHintCase{"without_target", "a.jpg", 1, false, 0, 0, 3000, 2000, false, 1, false, 1},
+                    NoHintCase{"thumbnail_serves", "a.jpg", 1, true, 100, 150, 3000, 2000, true, 1, false, 0},
+                    NoHintCase{"empty_target", "a.jpg", 2, true, 0, 0, 3000, 2000, false, 1, false, 1},
+                    NoHintCase{"negative_target", "a.jpg", 1, true, -600, 900, 3000, 2000, false, 1, false, 1},
+                    NoHintCase{"not_a_jpeg_file", "a.tif", 4, true, 60, 90, 3000, 2000, false, 1, false, 1},
+                    NoHintCase{"not_a_jpeg_file_either", "a.gif", 5, true, 60, 90, 3000, 2000, false, 1, false, 1},
+                    NoHintCase{"unreadable_header", "a.jpg", 5, true, 60, 90, 3000, 2000, false, 0, true, 1},
+                    NoHintCase{"intermediate_without_rows", "a.jpg", 1, true, 100, 100, 60000, 10, false, 1, true, 1}),
     codectest::CaseName());
 
 struct ReducedCase {
