@@ -32,8 +32,9 @@ bool Hintable(const FitCandidate& needed) {
     return needed.width > 0 && needed.height > 0 && needed.width <= INT32_MAX && needed.height <= INT32_MAX;
 }
 
-// Near a tie between the upright and the turned placement, the reduced picture's
-// own rounding could tip the choice.
+// The delivery places the picture it is given. Near a tie between the upright and
+// the turned placement the reduced picture's own rounding could tip the choice,
+// and the resampler is to shrink it, never enlarge it.
 bool Serves(PictureSize reduced, const FitCandidate& whole, const ImageDesc& target, FitMode mode) {
     const FitCandidate placed = GeometryOf(reduced, target, mode);
     return placed.turned == whole.turned && placed.width <= reduced.width && placed.height <= reduced.height;

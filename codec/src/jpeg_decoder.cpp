@@ -128,9 +128,8 @@ Resolution Reduced(Resolution resolution, unsigned reduction) {
 }
 
 // The whole picture, or with `atLeast` the smallest picture a reduction gives
-// that still reaches it.
-// Pictures too large for the descriptor are refused by their full size, as the
-// header read refuses them.
+// that still reaches it. A picture too large for the descriptor is refused by its
+// full size, as the header read refuses it.
 bool DecodeAt(Input in, DecodeWhat what, const MinimumSize* atLeast, DecodedImage& out) {
     JpegDecompressor jpeg;
     if (!jpeg.Open(in.data, in.size) || !jpeg.ReadHeader()) return false;
