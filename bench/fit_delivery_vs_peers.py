@@ -7,7 +7,8 @@ vipsthumbnail and against Pillow's draft + thumbnail, whole commands timed.
 Without PICTURE, a 5658 x 4243 (24.0 MP) camera picture is made from the corpus
 photo jpeg/bench/iphone_hdr_YES.jpg by libvips (quality 92); it keeps the
 photo's EXIF record with its 160 x 120 thumbnail. Two targets are timed:
-600 x 900, which needs the full picture, and 120 x 160, which the embedded
+600 x 900, for which the whole picture is decoded (by all three at a reduced
+scale through libjpeg's DCT scaling), and 120 x 160, which the embedded
 thumbnail serves. Each command runs N times (default 11) after one warm-up run;
 the median wall time of the whole process is reported, start-up included.
 imageio places a landscape picture turned into a portrait target (600 x 900 is
@@ -64,7 +65,7 @@ def main():
             }
             times = {name: median_ms(command, args.runs) for name, command in commands.items()}
             ours = times["imageio convert --fit"]
-            case = "the full picture" if width == 600 else "the embedded thumbnail serves"
+            case = "the whole picture, decoded reduced" if width == 600 else "the embedded thumbnail serves"
             print(f"fit into {target} ({case}), median of {args.runs} runs, whole process")
             for name, ms in times.items():
                 ratio = "" if name.startswith("imageio") else f"   imageio / this = {ours / ms:5.2f}"

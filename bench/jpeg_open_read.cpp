@@ -1,4 +1,4 @@
-// Open + mode-0 Read of a JPEG through the codec, against djpeg on the same file.
+// Open + mode-0 Read of a JPEG through the module, against djpeg on the same file.
 //
 //   jpeg_open_read [--runs N] FILE   N paired runs of both (default 11); prints the
 //                                    median times, the median of the per-pair time
@@ -6,12 +6,10 @@
 //                                    against the 24-bit raster (width x height x 3)
 //   jpeg_open_read --once FILE       one Open + Read, as the comparison runs it
 //
-// The codec side does what the module does for a JPEG: Open reads the header with
-// one codec object and the host allocates its raster; Read decodes with a second
-// object, fetches the DIB rows bottom row first into a page buffer, releases the
-// object, expands the rows into the 24-bit document raster and copies that
-// unchanged into the host's raster. Every process is timed from its start to its
-// exit, so both sides pay their start-up.
+// The module side is what a host does: load imageio3.so by the family protocol,
+// Open the file, allocate its raster from the header and Read it in mode 0. Every
+// process is timed from its start to its exit, so both sides pay their start-up.
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,54 +22,57 @@
 #include <string>
 #include <vector>
 
-#include "imgcodec/codec_image.h"
-#include "platform.h"
+#include "imageio3/imageio3.h"
 
 extern char** environ;
 
 namespace {
 
-size_t EvenStride(size_t width) { return (width * 3 + 1) & ~size_t{1}; }
-size_t DibStride(size_t width) { return ((width * 3 + 3) / 4) * 4; }
+using namespace imageio3;
 
-bool ReadHeader(const char* path, BITMAPINFOHEADER& header) {
-    auto codec = CreateCodecImage();
-    BITMAPINFO info{};
-    if (!codec || !codec->DecodeImageHeader(path) || !codec->GetBITMAPINFO(&info)) return false;
-    header = info.bmiHeader;
-    return header.biWidth > 0 && header.biHeight != 0 && header.biBitCount == 24;
-}
+// The module with its ImageIO component, disposed of by the family protocol.
+class Module {
+public:
+    Module() {
+        handle_ = dlopen(IMAGEIO3_BENCH_LIB_DIR "/imageio3.so", RTLD_NOW | RTLD_LOCAL);
+        auto* create = handle_ ? reinterpret_cast<CreateClassOnceFn*>(dlsym(handle_, kCreateClassOnceName)) : nullptr;
+        io_ = create ? create(handle_) : nullptr;
+    }
+    ~Module() {
+        if (io_ && CallSlot<ReleaseFn>(io_, kSlotRelease)) CallSlot<DestroyFn>(io_, kSlotDestroy, uint32_t{1});
+        if (handle_) dlclose(handle_);
+    }
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
 
-// The codec load: the pixel buffer and the codec object are gone when it returns.
-platform::PageBuffer Load(const char* path, size_t width, size_t height) {
-    auto codec = CreateCodecImage();
-    BITMAPINFO info{};
-    if (!codec || !codec->DecodeImage(path) || !codec->GetBITMAPINFO(&info)) return {};
-    const size_t dibStride = DibStride(width);
-    const auto pixels = platform::PageBuffer::Allocate(std::max<size_t>(codec->GetImgBitsBufSize(), dibStride * height));
-    if (!pixels || !codec->SetTopDownBottomUp(1) || !codec->GetImgBitsBuffer(pixels.data())) return {};
-    codec.reset();
+    bool Open(const char* path, ImageDesc& header) const {
+        OpenRequest request{};
+        request.size = sizeof request;
+        return io_ && CallSlot<OpenFn>(io_, kSlotOpen, path, &request, 1, &header);
+    }
+    bool Read(ImageDesc& raster) const {
+        ReadRequest request{};
+        request.size = sizeof request;
+        return CallSlot<ReadFn>(io_, kSlotRead, &request, 1, &raster, nullptr, 0);
+    }
 
-    const size_t stride = EvenStride(width);
-    auto document = platform::PageBuffer::Allocate(stride * height);
-    if (!document) return {};
-    std::memset(document.data(), 255, stride * height);
-    for (size_t row = 0; row < height; ++row)
-        std::memcpy(document.data() + (height - 1 - row) * stride, pixels.data() + row * dibStride, width * 3);
-    return document;
+private:
+    void* handle_ = nullptr;
+    ComponentBase* io_ = nullptr;
+};
+
+bool ReadHeader(const char* path, ImageDesc& header) {
+    const Module module;
+    return module.Open(path, header) && header.width > 0 && header.height > 0;
 }
 
 int OpenAndRead(const char* path) {
-    BITMAPINFOHEADER header{};
-    if (!ReadHeader(path, header)) return 1;
-    const size_t width = static_cast<size_t>(header.biWidth);
-    const size_t height = static_cast<size_t>(std::abs(header.biHeight));
-    const auto host = platform::PageBuffer::Allocate(EvenStride(width) * height);
-
-    const auto document = Load(path, width, height);
-    if (!host || !document) return 1;
-    std::memcpy(host.data(), document.data(), EvenStride(width) * height);
-    return 0;
+    const Module module;
+    ImageDesc raster{};
+    if (!module.Open(path, raster)) return 1;
+    std::vector<uint8_t> pixels(static_cast<size_t>(raster.stride) * static_cast<size_t>(raster.height));
+    raster.bits = pixels.data();
+    return module.Read(raster) ? 0 : 1;
 }
 
 struct Run {
@@ -104,12 +105,12 @@ T Median(std::vector<T> values) {
 }
 
 int Compare(const char* self, const char* path, int runs) {
-    BITMAPINFOHEADER header{};
+    ImageDesc header{};
     if (!ReadHeader(path, header)) {
         std::fprintf(stderr, "cannot read %s\n", path);
         return 1;
     }
-    const double rasterBytes = static_cast<double>(header.biWidth) * std::abs(header.biHeight) * 3;
+    const double rasterBytes = static_cast<double>(header.width) * header.height * 3;
     const std::vector<std::string> codec = {self, "--once", path};
     const std::vector<std::string> djpeg = {"djpeg", "-bmp", "-outfile", "/dev/null", path};
 
@@ -129,12 +130,12 @@ int Compare(const char* self, const char* path, int runs) {
         codecPeaks.push_back(ours.peakKilobytes);
         djpegPeaks.push_back(theirs.peakKilobytes);
     }
-    std::printf("picture              %s, %d x %d\n", path, header.biWidth, std::abs(header.biHeight));
+    std::printf("picture              %s, %d x %d\n", path, header.width, header.height);
     std::printf("runs                 %d pairs\n", runs);
-    std::printf("codec Open+Read      median %.4f s\n", Median(codecSeconds));
+    std::printf("module Open+Read     median %.4f s\n", Median(codecSeconds));
     std::printf("djpeg -bmp           median %.4f s\n", Median(djpegSeconds));
-    std::printf("time ratio           median %.3f (codec / djpeg, pair by pair)\n", Median(ratios));
-    std::printf("codec peak RSS       %.2f x raster (%ld KiB)\n", Median(codecPeaks) * 1024.0 / rasterBytes,
+    std::printf("time ratio           median %.3f (module / djpeg, pair by pair)\n", Median(ratios));
+    std::printf("module peak RSS      %.2f x raster (%ld KiB)\n", Median(codecPeaks) * 1024.0 / rasterBytes,
                 Median(codecPeaks));
     std::printf("djpeg peak RSS       %.2f x raster (%ld KiB)\n", Median(djpegPeaks) * 1024.0 / rasterBytes,
                 Median(djpegPeaks));

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Open + mode-0 Read of a 24-megapixel JPEG through the codec against djpeg.
+# Open + mode-0 Read of a 24-megapixel JPEG through the module against djpeg.
 #   bench/jpeg_vs_djpeg.sh [FILE]
 # Without FILE, a 9792 x 2448 camera picture is made from the corpus photo
 # jpeg/bench/iphone_hdr_YES.jpg set three times side by side (libvips, quality 92).

@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <optional>
 
 #include "document/codec_paths.h"
 #include "document/loaders.h"
+#include "document/reduced_decode.h"
 
 namespace imageio3 {
 namespace {
@@ -10,8 +13,11 @@ namespace {
 constexpr const char kNoInfoMemory[] = "This Image Info memory can't get!";
 constexpr const char kCannotOpen[] = "Can not Open this File!";
 
-bool IsResampling(uint32_t thumbnailMode) {
-    return thumbnailMode == 1 || thumbnailMode == 2 || thumbnailMode == 4 || thumbnailMode == 5;
+// The placement of the resampling delivery modes, by the thumbnail mode they pass.
+std::optional<FitMode> ResamplingOf(uint32_t thumbnailMode) {
+    constexpr std::array<std::optional<FitMode>, 6> kModes = {std::nullopt, FitMode::Fit, FitMode::Fill,
+                                                              std::nullopt, FitMode::Fit, FitMode::Fill};
+    return thumbnailMode < kModes.size() ? kModes[thumbnailMode] : std::nullopt;
 }
 
 // True when the decoded thumbnail is smaller than the target in either
@@ -30,20 +36,23 @@ bool ThumbnailTooSmall(CodecImage& codec, const ImageDesc& target) {
 }
 
 // Leaves in `codec` the picture to load: for a resampled delivery the embedded
-// thumbnail, unless it is missing or smaller than the target.
-bool Decode(CodecImage& codec, const LoadOptions& options) {
+// thumbnail, unless it is missing or smaller than the target, else the whole
+// picture, which a fit or fill of a JPEG file lets the codec reduce (no other
+// format reduces, so the others are spared the header read that takes).
+bool Decode(CodecImage& codec, FileKind kind, const LoadOptions& options) {
     const char* path = options.path.c_str();
-    if (options.thumbnailMode == 0 || !codec.DecodeThumbnail(path)) return codec.DecodeImage(path) != 0;
-    if (options.fitTarget && IsResampling(options.thumbnailMode) && ThumbnailTooSmall(codec, *options.fitTarget))
-        return codec.DecodeImage(path) != 0;
-    return true;
+    if (options.thumbnailMode == 0) return codec.DecodeImage(path) != 0;
+    const auto resampling = options.fitTarget ? ResamplingOf(options.thumbnailMode) : std::nullopt;
+    if (codec.DecodeThumbnail(path) && !(resampling && ThumbnailTooSmall(codec, *options.fitTarget))) return true;
+    if (resampling && kind == FileKind::Jpeg) return DecodeForResampling(codec, path, *options.fitTarget, *resampling);
+    return codec.DecodeImage(path) != 0;
 }
 
 }  // namespace
 
 int32_t LoadCodec(ImageDocument& document, FileKind kind, const LoadOptions& options) {
     std::unique_ptr<CodecImage> codec = document.services().createCodec();
-    if (!codec || !Decode(*codec, options)) return 0;
+    if (!codec || !Decode(*codec, kind, options)) return 0;
 
     const uint32_t reportedBytes = codec->GetImgBitsBufSize();
     const auto header = platform::PageBuffer::Allocate(sizeof(BITMAPINFO));

@@ -226,26 +226,33 @@ def write_wmf(width, height, rows):
         records.append(struct.pack("<IH", 3 + len(words), function) +
                        struct.pack("<%dH" % len(words), *(w & 0xFFFF for w in words)))
 
-    def brush(r, g, b):
-        record(0x02FC, 0, r | g << 8, b, 0)  # CreateBrushIndirect: solid
-        record(0x012D, 0)                    # SelectObject
-        record(0x01F0, 0)                    # DeleteObject, the selection stays
+    def brush(r, g, b):  # CreateBrushIndirect: a solid brush in the next free slot
+        record(0x02FC, 0, r | g << 8, b, 0)
 
+    def select(slot):
+        record(0x012D, slot)  # SelectObject
+
+    brush(250, 236, 200)
+    brush(240, 120, 40)
+    brush(60, 110, 170)
     record(0x0103, 8)                        # SetMapMode: anisotropic
     record(0x020B, 0, 0)                     # SetWindowOrg
     record(0x020C, height, width)            # SetWindowExt
-    brush(250, 236, 200)
+    select(0)
     record(0x041B, height, width, 0, 0)      # Rectangle: the ground
-    brush(240, 120, 40)
-    record(0x0418, height * 3 // 4, width * 3 // 4, height // 4, width // 4)  # Ellipse
-    brush(60, 110, 170)
+    select(1)
+    sun = [(width // 2 + int(width / 4 * c), height // 2 - int(height / 4 * d))
+           for c, d in ((1, 0), (0.87, 0.5), (0.5, 0.87), (0, 1), (-0.5, 0.87), (-0.87, 0.5),
+                        (-1, 0), (-0.87, -0.5), (-0.5, -0.87), (0, -1), (0.5, -0.87), (0.87, -0.5))]
+    record(0x0324, len(sun), *(v for point in sun for v in point))             # Polygon: a sun
+    select(2)
     record(0x0324, 3, width // 10, height - height // 10, width // 2, height // 10,
            width - width // 10, height - height // 10)                           # Polygon
     records.append(struct.pack("<IH", 3, 0))  # end of file
     body = b"".join(records)
     size_words = (18 + len(body)) // 2
     largest = max(len(r) for r in records) // 2
-    header = struct.pack("<HHHIHIH", 1, 9, 0x300, size_words, 1, largest, 0)
+    header = struct.pack("<HHHIHIH", 1, 9, 0x300, size_words, 3, largest, 0)
     placeable = struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, 0, 0, width, height, 384, 0)
     checksum = 0
     for (word,) in struct.iter_unpack("<H", placeable[:20]):

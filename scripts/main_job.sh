@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: builds the optimised preset and runs the reference host on every
-# picture in samples/ and on the samples folder itself.
+# picture in samples/ and on the samples folder itself, then writes each picture
+# fitted and filled into 240 x 160 as JPEG files in build/default/samples-out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -16,3 +17,19 @@ for file in samples/*; do
   esac
 done
 build/default/bin/imageio info "${pictures[@]}" samples
+
+out=build/default/samples-out
+mkdir -p "$out"
+status=0
+for file in "${pictures[@]}"; do
+  name=$(basename "$file")
+  name=${name//./-}
+  for mode in fit fill; do
+    if build/default/bin/imageio convert "$file" "$out/$name-$mode.jpg" "--$mode" 240x160; then
+      echo "$out/$name-$mode.jpg"
+    else
+      status=1
+    fi
+  done
+done
+exit "$status"

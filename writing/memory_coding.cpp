@@ -1,8 +1,95 @@
 #include "writing/memory_coding.h"
 
-namespace imageio3 {
+#include <new>
 
-int32_t EncodeToMemory(ImageIO&, uint8_t**, int32_t*, int32_t, const ImageDesc*, int32_t) { return 0; }
-int32_t DecodeFromMemory(ImageIO&, const uint8_t*, uint32_t, uint32_t, ImageDesc**) { return 0; }
+#include "document/image_desc.h"
+#include "writing/rows_in_order.h"
+
+namespace imageio3 {
+namespace {
+
+constexpr uint32_t kJpegType = 3;
+constexpr int32_t kMaxBitCount = 32;
+
+CodecImage* MemoryCodec(ImageIO& io) {
+    if (!io.memoryCodec) io.memoryCodec = io.services.createCodec();
+    return io.memoryCodec.get();
+}
+
+int64_t PixelBytes(int64_t width, int64_t bitCount) { return (width * bitCount + 7) / 8; }
+
+bool IsEncodable(const ImageDesc* raster) {
+    if (!raster || !raster->bits || raster->width <= 0 || raster->height <= 0) return false;
+    if (raster->bitsPerPixel <= 0 || raster->bitsPerPixel > kMaxBitCount) return false;
+    if (raster->stride < PixelBytes(raster->width, raster->bitsPerPixel)) return false;
+    return RasterBytes(raster->stride, raster->height) >= 0 &&
+           RasterBytes(DibStride(raster->width, raster->bitsPerPixel), raster->height) >= 0;
+}
+
+// The decoded picture as a 24-bit raster, rows in the codec's delivery order;
+// null when the codec's header or rows cannot be taken.
+std::unique_ptr<MemoryResult> TakeDecoded(CodecImage& codec, const BITMAPINFO& info) {
+    const auto& h = info.bmiHeader;
+    if (h.biWidth <= 0 || h.biHeight <= 0 || h.biBitCount == 0 || h.biBitCount > kMaxBitCount) return nullptr;
+    const int64_t sourceStride = DibStride(h.biWidth, h.biBitCount);
+    const int64_t sourceBytes = RasterBytes(sourceStride, h.biHeight);
+    const int64_t stride = DocumentStride24(h.biWidth);
+    const int64_t rasterBytes = RasterBytes(stride, h.biHeight);
+    const uint32_t delivered = codec.GetImgBitsBufSize();
+    if (sourceBytes < 0 || rasterBytes < 0 || delivered < sourceBytes) return nullptr;
+
+    auto rows = platform::PageBuffer::Allocate(delivered);
+    if (!rows || !codec.GetImgBitsBuffer(rows.data())) return nullptr;
+    std::unique_ptr<MemoryResult> result(new (std::nothrow) MemoryResult);
+    if (!result) return nullptr;
+    result->raster = platform::PageBuffer::Allocate(static_cast<size_t>(rasterBytes));
+    if (!result->raster) return nullptr;
+
+    ImageDesc& desc = result->desc;
+    SetDefaults24(desc);
+    desc.width = h.biWidth;
+    desc.height = h.biHeight;
+    desc.stride = static_cast<int32_t>(stride);
+    desc.bits = result->raster.data();
+    if (!ExpandRowsInOrder(SourceOf(info, rows.data()), sourceStride, desc, RowOrder::Same)) return nullptr;
+    return result;
+}
+
+}  // namespace
+
+int32_t EncodeToMemory(ImageIO& io, uint8_t** buffer, int32_t* length, int32_t type, const ImageDesc* raster,
+                       int32_t quality) {
+    CodecImage* codec = MemoryCodec(io);
+    if (!codec || !buffer || !length || !IsEncodable(raster)) return 0;
+    BITMAPINFO header{};
+    auto& h = header.bmiHeader;
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biWidth = raster->width;
+    h.biHeight = raster->height;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<uint16_t>(raster->bitsPerPixel);
+    h.biCompression = BI_RGB;
+    // The codec walks the rows biSizeImage / height bytes apart.
+    h.biSizeImage = static_cast<uint32_t>(int64_t{raster->stride} * raster->height);
+
+    const auto qualityByte = static_cast<uint8_t>(quality & 0xFF);
+    if (static_cast<uint32_t>(type) == kJpegType && qualityByte >= 1 && qualityByte <= 100)
+        codec->jpegQuality = qualityByte;
+    return codec->EncodeImage(buffer, length, static_cast<uint32_t>(type), &header, raster->bits);
+}
+
+int32_t DecodeFromMemory(ImageIO& io, const uint8_t* data, uint32_t length, uint32_t type, ImageDesc** result) {
+    CodecImage* codec = MemoryCodec(io);
+    if (!codec || !data || !result) return 0;
+    if (!codec->DecodeImage(data, length, type)) return 0;
+    BITMAPINFO info{};
+    if (!codec->GetBITMAPINFO(&info)) return 0;
+    auto decoded = TakeDecoded(*codec, info);
+    if (!decoded) return 0;
+    // The previous result goes only now, so a failed decode keeps it.
+    io.memoryResult = std::move(decoded);
+    *result = &io.memoryResult->desc;
+    return 1;
+}
 
 }  // namespace imageio3

@@ -49,8 +49,9 @@ bool EncodeBmp(const EncodeSource& source, const EncodeSettings&, std::vector<ui
     Put32(at, 0);
 
     const size_t rowBytes = size_t{source.width()} * 3;
-    for (size_t row = 0; row < source.height(); ++row)
-        std::memcpy(out.data() + kPixelOffset + row * stride, source.bits + row * source.stride, rowBytes);
+    const uint32_t height = source.height();
+    for (uint32_t row = 0; row < height; ++row)  // the file's rows run from the bottom up
+        std::memcpy(out.data() + kPixelOffset + row * stride, source.RowFromTop(height - 1 - row), rowBytes);
     return true;
 }
 

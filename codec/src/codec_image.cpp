@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "encoders.h"
@@ -47,11 +48,14 @@ const FormatEntry* Recognise(Input in, const FormatEntry* hint) {
     return nullptr;
 }
 
-bool Decode(const FormatEntry* format, Input in, DecodeWhat what, DecodedImage& out) {
+// A format that cannot reduce decodes the whole picture whatever `atLeast` says.
+bool Decode(const FormatEntry* format, Input in, DecodeWhat what, std::optional<MinimumSize> atLeast,
+            DecodedImage& out) {
     if (!format) return false;
     DecodedImage image;
     try {
-        if (!format->decode(in, what, image)) return false;
+        const bool reduce = atLeast && what == DecodeWhat::Image && format->decodeReduced;
+        if (!(reduce ? format->decodeReduced(in, *atLeast, image) : format->decode(in, what, image))) return false;
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -63,14 +67,16 @@ class CodecImageImpl final : public CodecImage {
 public:
     ~CodecImageImpl() override { Destroy(); }
 
-    int DecodeImage(const char* path) override { return DecodeFile(path, DecodeWhat::Image); }
+    int DecodeImage(const char* path) override {
+        return DecodeFile(path, DecodeWhat::Image, std::exchange(sizeHint_, std::nullopt));
+    }
 
     int DecodeImage(const uint8_t* data, uint32_t size, uint32_t type) override {
         Reset();
         const Input in{data, data ? size : 0u};
         const FormatEntry* format = type == kTypeAuto ? Recognise(in, nullptr) : ByType(type);
         if (format && !format->recognise(in)) format = nullptr;
-        return Adopt(Decode(format, in, DecodeWhat::Image, image_));
+        return Adopt(Decode(format, in, DecodeWhat::Image, std::nullopt, image_));
     }
 
     int DecodeThumbnail(const char* path) override {
@@ -84,7 +90,7 @@ public:
         return Adopt(true);
     }
 
-    int DecodeImageHeader(const char* path) override { return DecodeFile(path, DecodeWhat::Header); }
+    int DecodeImageHeader(const char* path) override { return DecodeFile(path, DecodeWhat::Header, std::nullopt); }
 
     int DecodeExif(const char* path, JPGEXIFINFO* info) override {
         if (!path || !info) return 0;
@@ -133,8 +139,9 @@ public:
 
     int EncodeImage(uint8_t** out, int32_t* outSize, uint32_t type, const BITMAPINFO* header,
                     const uint8_t* bits) override {
-        const auto source = SourceOf(header, bits);
+        auto source = SourceOf(header, bits);
         if (!out || !outSize || !source) return 0;
+        source->topDown = true;
         const FormatEntry* format = ByType(type);
         std::vector<uint8_t> bytes;
         if (!Encode(format, *source, std::nullopt, bytes)) return 0;
@@ -152,21 +159,31 @@ public:
         return 1;
     }
 
+    int SetDecodeSizeHint(int32_t width, int32_t height) override {
+        sizeHint_.reset();
+        if (width == 0 && height == 0) return 1;
+        if (width <= 0 || height <= 0) return 0;
+        const auto [smaller, larger] = std::minmax(width, height);
+        sizeHint_ = MinimumSize{static_cast<uint32_t>(larger), static_cast<uint32_t>(smaller)};
+        return 1;
+    }
+
     void Destroy() override {
         Reset();
+        sizeHint_.reset();
         encoded_.clear();
         encoded_.shrink_to_fit();
         makerValues_.reset();
     }
 
 private:
-    int DecodeFile(const char* path, DecodeWhat what) {
+    int DecodeFile(const char* path, DecodeWhat what, std::optional<MinimumSize> atLeast) {
         Reset();
         if (!path) return 0;
         MappedFile file(path);
         if (!file) return 0;
         const Input in = file.input();
-        return Adopt(Decode(Recognise(in, ByExtension(LowerExtension(path))), in, what, image_));
+        return Adopt(Decode(Recognise(in, ByExtension(LowerExtension(path))), in, what, atLeast, image_));
     }
 
     int Adopt(bool ok) {
@@ -222,6 +239,7 @@ private:
     }
 
     DecodedImage image_;
+    std::optional<MinimumSize> sizeHint_;  // for the next DecodeImage of a file only
     bool described_ = false;
     bool bottomUp_ = false;
     std::optional<std::array<uint16_t, 10>> makerValues_;

@@ -36,6 +36,13 @@ struct Input {
 
 enum class DecodeWhat { Header, Image };
 
+// The least a reduced decode must still deliver, whichever way the picture is
+// turned: its larger side at least `larger`, its smaller side at least `smaller`.
+struct MinimumSize {
+    uint32_t larger = 0;
+    uint32_t smaller = 0;
+};
+
 struct DecodedImage {
     // biHeight is positive; the rows in `bits` still run top row first.
     BITMAPINFO info{};

@@ -1,4 +1,5 @@
-// Encoders from a 24-bit DIB (bottom row first).
+// Encoders from 24-bit rows: a DIB (bottom row first) or, for in-memory encodes,
+// a raster as a host holds it (top row first).
 #pragma once
 
 #include <array>
@@ -14,13 +15,16 @@ namespace imgcodec {
 
 struct EncodeSource {
     const BITMAPINFO* header;  // 24 bits, width and height positive
-    const uint8_t* bits;       // bottom row first
+    const uint8_t* bits;
     size_t stride;             // bytes from one row to the next
+    bool topDown = false;      // the first row in memory is the top of the picture
 
     uint32_t width() const { return static_cast<uint32_t>(header->bmiHeader.biWidth); }
     uint32_t height() const { return static_cast<uint32_t>(header->bmiHeader.biHeight); }
     // Row y counted from the top of the picture.
-    const uint8_t* RowFromTop(uint32_t y) const { return bits + (size_t{height()} - 1 - y) * stride; }
+    const uint8_t* RowFromTop(uint32_t y) const {
+        return bits + (topDown ? size_t{y} : size_t{height()} - 1 - y) * stride;
+    }
 };
 
 // What the JPEG encoder takes; the lossless encoders take none of it.

@@ -19,6 +19,9 @@ struct FormatEntry {
     bool (*decode)(Input in, DecodeWhat what, DecodedImage& out);
     // Null for the formats that are only read.
     bool (*encode)(const EncodeSource& source, const EncodeSettings& settings, std::vector<uint8_t>& out);
+    // The picture reduced as far as it still reaches `atLeast`; null for the
+    // formats that always decode at full size.
+    bool (*decodeReduced)(Input in, MinimumSize atLeast, DecodedImage& out);
 };
 
 std::span<const FormatEntry> Formats();
@@ -30,6 +33,7 @@ bool RecogniseGif(Input in);
 bool DecodeGif(Input in, DecodeWhat what, DecodedImage& out);
 bool RecogniseJpeg(Input in);
 bool DecodeJpeg(Input in, DecodeWhat what, DecodedImage& out);
+bool DecodeJpegReduced(Input in, MinimumSize atLeast, DecodedImage& out);
 bool RecogniseTiff(Input in);
 bool DecodeTiff(Input in, DecodeWhat what, DecodedImage& out);
 bool RecogniseIco(Input in);

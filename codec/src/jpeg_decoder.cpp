@@ -98,32 +98,74 @@ bool ReadConverted(JpegDecompressor& jpeg, const ColourPath& path, uint8_t* bits
     return true;
 }
 
+// Reductions that libjpeg's DCT scaling decodes faster than the whole picture,
+// smallest picture first. The finer scales do not pay: 3/8 decodes no faster
+// than 1/2, and 5/8 to 7/8 take longer than the whole picture.
+constexpr std::array<unsigned, 3> kReductions = {8, 4, 2};
+
+// A side decoded at 1/reduction: libjpeg rounds it up.
+JDIMENSION ReducedSide(JDIMENSION side, unsigned reduction) { return (side + reduction - 1) / reduction; }
+
+bool Reaches(JDIMENSION width, JDIMENSION height, MinimumSize atLeast) {
+    const auto [smaller, larger] = std::minmax(width, height);
+    return larger >= atLeast.larger && smaller >= atLeast.smaller;
+}
+
+// The largest reduction whose picture still reaches `atLeast`; 1 when none does.
+unsigned ReductionFor(const jpeg_decompress_struct& info, MinimumSize atLeast) {
+    for (const unsigned reduction : kReductions)
+        if (Reaches(ReducedSide(info.image_width, reduction), ReducedSide(info.image_height, reduction), atLeast))
+            return reduction;
+    return 1;
+}
+
+// Fewer pixels over the same print size.
+Resolution Reduced(Resolution resolution, unsigned reduction) {
+    const auto reduce = [reduction](int32_t pelsPerMeter) {
+        return static_cast<int32_t>((int64_t{pelsPerMeter} + reduction / 2) / reduction);
+    };
+    return {reduce(resolution.xPelsPerMeter), reduce(resolution.yPelsPerMeter)};
+}
+
+// The whole picture, or with `atLeast` the smallest picture a reduction gives
+// that still reaches it. A picture too large for the descriptor is refused by its
+// full size, as the header read refuses it.
+bool DecodeAt(Input in, DecodeWhat what, const MinimumSize* atLeast, DecodedImage& out) {
+    JpegDecompressor jpeg;
+    if (!jpeg.Open(in.data, in.size) || !jpeg.ReadHeader()) return false;
+    auto& info = jpeg.info();
+    const ColourPath* path = PathFor(info.jpeg_color_space);
+    if (!path || CheckedDibSize(info.image_width, info.image_height, 24) == 0) return false;
+    const unsigned reduction = atLeast ? ReductionFor(info, *atLeast) : 1;
+    const JDIMENSION width = ReducedSide(info.image_width, reduction);
+    const JDIMENSION height = ReducedSide(info.image_height, reduction);
+    const size_t size = CheckedDibSize(width, height, 24);
+    DescribeBgr24(out.info, width, height, size, Reduced(FileResolution(info, in), reduction));
+    if (what == DecodeWhat::Header) return true;
+
+    info.scale_num = 1;
+    info.scale_denom = reduction;
+    info.out_color_space = path->output;
+    out.bits = PixelBuffer::Allocate(size);
+    if (!out.bits || !jpeg.Start()) return false;
+    if (info.output_width != width || info.output_height != height ||
+        info.output_components != path->outputComponents)
+        return false;
+    const auto stride = static_cast<size_t>(DibStride(width, 24));
+    return path->convert ? ReadConverted(jpeg, *path, out.bits.data(), stride)
+                         : ReadDirect(jpeg, out.bits.data(), stride);
+}
+
 }  // namespace
 
 bool RecogniseJpeg(Input in) {
     return in.data && in.size >= 3 && in.data[0] == 0xFF && in.data[1] == 0xD8 && in.data[2] == 0xFF;
 }
 
-bool DecodeJpeg(Input in, DecodeWhat what, DecodedImage& out) {
-    JpegDecompressor jpeg;
-    if (!jpeg.Open(in.data, in.size) || !jpeg.ReadHeader()) return false;
-    auto& info = jpeg.info();
-    const ColourPath* path = PathFor(info.jpeg_color_space);
-    if (!path) return false;
-    const size_t size = CheckedDibSize(info.image_width, info.image_height, 24);
-    if (size == 0) return false;
-    DescribeBgr24(out.info, info.image_width, info.image_height, size, FileResolution(info, in));
-    if (what == DecodeWhat::Header) return true;
+bool DecodeJpeg(Input in, DecodeWhat what, DecodedImage& out) { return DecodeAt(in, what, nullptr, out); }
 
-    info.out_color_space = path->output;
-    out.bits = PixelBuffer::Allocate(size);
-    if (!out.bits || !jpeg.Start()) return false;
-    if (info.output_width != info.image_width || info.output_height != info.image_height ||
-        info.output_components != path->outputComponents)
-        return false;
-    const auto stride = static_cast<size_t>(DibStride(info.output_width, 24));
-    return path->convert ? ReadConverted(jpeg, *path, out.bits.data(), stride)
-                         : ReadDirect(jpeg, out.bits.data(), stride);
+bool DecodeJpegReduced(Input in, MinimumSize atLeast, DecodedImage& out) {
+    return DecodeAt(in, DecodeWhat::Image, &atLeast, out);
 }
 
 }  // namespace imgcodec

@@ -22,6 +22,7 @@ std::span<const Command> Commands() {
                 "      \"exif\": false when the file has none. A file that cannot be opened or\n"
                 "      whose record cannot be read makes the exit status 1; a usage error gives 2.",
                 RunExif},
+        Command{"convert", kConvertUsage, kConvertHelp, RunConvert},
     };
     return kCommands;
 }

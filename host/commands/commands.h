@@ -22,4 +22,8 @@ int RunInfo(ModuleHost& module, std::span<char* const> args);
 extern const char kExifUsage[];
 int RunExif(ModuleHost& module, std::span<char* const> args);
 
+extern const char kConvertUsage[];
+extern const char kConvertHelp[];
+int RunConvert(ModuleHost& module, std::span<char* const> args);
+
 }  // namespace host

@@ -8,6 +8,7 @@
 
 #include <tiffio.h>
 
+#include "codec_output.h"
 #include "codec_test_util.h"
 #include "jpeg_fixtures.h"
 #include "test_support.h"
@@ -15,6 +16,8 @@
 namespace codectest {
 namespace {
 
+using testsupport::DecodeBytes;
+using testsupport::DecodeFile;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 
@@ -38,10 +41,10 @@ struct Difference {
     double mean = 0;
 };
 
-Difference Compare(const Decoded& decoded, Dib& dib) {
+Difference Compare(const testsupport::CodecOutput& decoded, Dib& dib) {
     Difference difference;
-    for (uint32_t y = 0; y < decoded.height(); ++y)
-        for (uint32_t x = 0; x < decoded.width(); ++x)
+    for (int y = 0; y < decoded.height(); ++y)
+        for (int x = 0; x < decoded.width(); ++x)
             for (int c = 0; c < 3; ++c) {
                 const int d = std::abs(decoded.Bgr(x, y)[c] - dib.Bgr(x, y)[c]);
                 difference.worst = std::max(difference.worst, d);
@@ -83,8 +86,8 @@ TEST(JpegEncode, WritesQualityDensityAndMakerValues) {
 
     const auto decoded = DecodeFile(path);
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->width(), 40u);
-    EXPECT_EQ(decoded->height(), 30u);
+    EXPECT_EQ(decoded->width(), 40);
+    EXPECT_EQ(decoded->height(), 30);
     EXPECT_EQ(decoded->info.bmiHeader.biXPelsPerMeter, 11811);
     EXPECT_EQ(decoded->info.bmiHeader.biYPelsPerMeter, 5906);
     EXPECT_LT(Compare(*decoded, dib).mean, 4) << "the picture keeps its orientation and colours";
@@ -221,6 +224,16 @@ TEST(Encode, ChoosesTheFormatByExtension) {
     EXPECT_FALSE(Encode(*codec, dir / "j.jpg", grey));
 }
 
+// In-memory encodes take the rows top row first, as a host's raster lies.
+std::vector<uint8_t> TopRowFirst(const std::vector<uint8_t>& bits, size_t stride) {
+    std::vector<uint8_t> rows(bits.size());
+    const size_t height = bits.size() / stride;
+    for (size_t row = 0; row < height; ++row)
+        std::copy_n(bits.begin() + static_cast<std::ptrdiff_t>((height - 1 - row) * stride), stride,
+                    rows.begin() + static_cast<std::ptrdiff_t>(row * stride));
+    return rows;
+}
+
 TEST(Encode, ToMemoryInEveryWrittenFormat) {
     Dib dib = MakePattern(7, 5);
     const struct {
@@ -228,10 +241,11 @@ TEST(Encode, ToMemoryInEveryWrittenFormat) {
         double meanTolerance;
     } cases[] = {{imgcodec::kTypeBmp, -1}, {imgcodec::kTypeJpeg, 4}, {imgcodec::kTypeTiff, 0}};
     auto codec = CreateCodecImage();
+    const auto rows = TopRowFirst(dib.bits, dib.stride);
     for (const auto& c : cases) {
         uint8_t* out = nullptr;
         int32_t size = 0;
-        ASSERT_TRUE(codec->EncodeImage(&out, &size, c.type, &dib.info, dib.bits.data())) << c.type;
+        ASSERT_TRUE(codec->EncodeImage(&out, &size, c.type, &dib.info, rows.data())) << c.type;
         ASSERT_NE(out, nullptr);
         ASSERT_GT(size, 0);
         if (c.meanTolerance < 0) continue;  // BMP decoding is not this suite's subject
@@ -252,7 +266,7 @@ TEST(Encode, HonoursAStrideGivenByTheImageSize) {
     Dib dib = MakePattern(kWidth, kHeight);
     std::vector<uint8_t> packed(6 * kHeight);
     for (uint32_t row = 0; row < kHeight; ++row)
-        std::memcpy(packed.data() + row * 6, dib.bits.data() + row * dib.stride, 6);
+        std::memcpy(packed.data() + row * 6, dib.bits.data() + (kHeight - 1 - row) * dib.stride, 6);
     BITMAPINFO header = dib.info;
     header.bmiHeader.biSizeImage = static_cast<uint32_t>(packed.size());
     auto codec = CreateCodecImage();

@@ -5,17 +5,24 @@
 #include <map>
 #include <string>
 
+#include "codec_output.h"
 #include "codec_test_util.h"
+#include "compare_rules.h"
 #include "jpeg_fixtures.h"
+#include "png_io.h"
 #include "test_support.h"
 
 namespace codectest {
 namespace {
 
+using testsupport::CodecOutput;
+using testsupport::CompareByRule;
 using testsupport::CorpusDir;
+using testsupport::DecodeBytes;
+using testsupport::DecodeFile;
 using testsupport::ReadFile;
 
-class JpegReference : public testing::TestWithParam<RefEntry> {};
+class JpegReference : public testing::TestWithParam<testsupport::CorpusEntry> {};
 
 // Pictures this codec reads differently from the reference decoder, and why.
 const std::map<std::string, std::string> kExpectedDifferences = {
@@ -23,24 +30,25 @@ const std::map<std::string, std::string> kExpectedDifferences = {
 };
 
 TEST_P(JpegReference, MatchesTheReferenceDecode) {
-    const RefEntry& entry = GetParam();
-    const auto difference = kExpectedDifferences.find(entry.picture.lexically_relative(CorpusDir()).string());
+    const testsupport::CorpusEntry& entry = GetParam();
+    const auto difference = kExpectedDifferences.find(entry.file().lexically_relative(CorpusDir()).string());
     if (difference != kExpectedDifferences.end()) {
-        EXPECT_FALSE(DecodeFile(entry.picture)) << difference->second;
+        EXPECT_FALSE(DecodeFile(entry.file())) << difference->second;
         return;
     }
-    const auto picture = DecodeFile(entry.picture);
-    ASSERT_TRUE(picture) << entry.picture;
-    EXPECT_EQ(picture->width(), entry.width);
-    EXPECT_EQ(picture->height(), entry.height);
-    const auto reference = testsupport::ReadPng(entry.reference);
-    ASSERT_TRUE(reference) << entry.reference;
-    EXPECT_EQ(CompareWithReference(*picture, *reference, entry.compare), "") << entry.picture;
+    const testsupport::CorpusReference& ref = *entry.reference();
+    const auto picture = DecodeFile(entry.file());
+    ASSERT_TRUE(picture) << entry.path;
+    EXPECT_EQ(picture->width(), ref.width);
+    EXPECT_EQ(picture->height(), ref.height);
+    const auto reference = testsupport::ReadPng(ref.png);
+    ASSERT_TRUE(reference) << ref.png;
+    EXPECT_EQ(CompareByRule(*picture, *reference, ref.compare), "") << entry.path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, JpegReference,
                          testing::ValuesIn(ReferencesFor("jpeg", {"jpeg", "blockmean8", "loose"})),
-                         [](const auto& test) { return NameOf(test.param.picture); });
+                         [](const auto& test) { return NameOf(test.param.file()); });
 
 TEST(JpegDecode, DeliversTopDownDibRowsWithZeroPadding) {
     auto codec = CreateCodecImage();
@@ -59,12 +67,13 @@ TEST(JpegDecode, DeliversTopDownDibRowsWithZeroPadding) {
     EXPECT_EQ(codec->GetImgBitsBufSize(), 100u * 33);
     EXPECT_EQ(codec->alphaPlane, nullptr);
 
-    const Decoded topDown = Collect(*codec);
-    for (uint32_t y = 0; y < 33; ++y) EXPECT_EQ(topDown.bits[y * 100 + 99], 0) << "row " << y;
+    const auto topDown = testsupport::Collect(*codec);
+    ASSERT_TRUE(topDown);
+    for (uint32_t y = 0; y < 33; ++y) EXPECT_EQ(topDown->bits[y * 100 + 99], 0) << "row " << y;
     ASSERT_TRUE(codec->SetTopDownBottomUp(1));
     std::vector<uint8_t> bottomUp(codec->GetImgBitsBufSize());
     ASSERT_TRUE(codec->GetImgBitsBuffer(bottomUp.data()));
-    EXPECT_EQ(std::memcmp(bottomUp.data(), topDown.bits.data() + 32 * 100, 100), 0);
+    EXPECT_EQ(std::memcmp(bottomUp.data(), topDown->bits.data() + 32 * 100, 100), 0);
 }
 
 TEST(JpegDecode, GreyPicturesComeOutAsEqualBgrChannels) {
@@ -72,9 +81,9 @@ TEST(JpegDecode, GreyPicturesComeOutAsEqualBgrChannels) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->info.bmiHeader.biBitCount, 24);
     bool varied = false;
-    for (uint32_t y = 0; y < picture->height(); ++y)
-        for (uint32_t x = 0; x < picture->width(); ++x) {
-            const uint8_t* p = picture->Bgr(x, y);
+    for (int y = 0; y < picture->height(); ++y)
+        for (int x = 0; x < picture->width(); ++x) {
+            const auto p = picture->Bgr(x, y);
             ASSERT_TRUE(p[0] == p[1] && p[1] == p[2]) << x << ", " << y;
             varied = varied || p[0] != picture->Bgr(0, 0)[0];
         }
@@ -134,7 +143,7 @@ TEST(JpegDecode, CmykAndYcckConvertToBgr) {
             for (uint32_t i = 0; i < kSide * kSide; ++i) inks.insert(inks.end(), patch.inks.begin(), patch.inks.end());
             const auto picture = DecodeBytes(EncodeInks(kSide, kSide, inks, adobe, stored));
             ASSERT_TRUE(picture) << patch.name;
-            const uint8_t* centre = picture->Bgr(kSide / 2, kSide / 2);
+            const auto centre = picture->Bgr(kSide / 2, kSide / 2);
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(centre[c], patch.bgr[c], 3)
                     << patch.name << (stored == JCS_YCCK ? " YCCK" : adobe ? " Adobe CMYK" : " CMYK") << " channel " << c;
@@ -206,7 +215,7 @@ TEST(JpegDecode, TruncatedScanDataStillDecodesLikeDjpeg) {
     ASSERT_TRUE(picture);
     const auto reference = testsupport::ReadPng(CorpusDir() / "jpeg/wuffs/peacock.default.truncated.decoded-by-djpeg.png");
     ASSERT_TRUE(reference);
-    EXPECT_EQ(CompareWithReference(*picture, *reference, "jpeg"), "");
+    EXPECT_EQ(CompareByRule(*picture, *reference, "jpeg"), "");
 }
 
 TEST(JpegDecode, ResolutionComesFromJfifElseExif) {

@@ -2,13 +2,18 @@
 
 #include <cstring>
 
+#include "codec_output.h"
 #include "codec_test_util.h"
+#include "compare_rules.h"
+#include "png_io.h"
 #include "test_support.h"
 
 namespace codectest {
 namespace {
 
 using testsupport::CorpusDir;
+using testsupport::DecodeBytes;
+using testsupport::DecodeFile;
 using testsupport::ReadFile;
 
 std::optional<JPGEXIFINFO> ReadRecord(const std::filesystem::path& path) {
@@ -76,10 +81,11 @@ TEST(JpegThumbnail, DecodesTheExifThumbnailInPlaceOfThePicture) {
     const auto path = CorpusDir() / "jpeg/pillow/flower.jpg";
     auto codec = CreateCodecImage();
     ASSERT_TRUE(codec->DecodeThumbnail(path.c_str()));
-    const Decoded thumbnail = Collect(*codec);
+    const auto thumbnail = testsupport::Collect(*codec);
+    ASSERT_TRUE(thumbnail);
     const auto reference = testsupport::ReadPng(CorpusDir() / "jpeg/pillow/flower_thumbnail.png");
     ASSERT_TRUE(reference);
-    EXPECT_EQ(CompareWithReference(thumbnail, *reference, "jpeg"), "");
+    EXPECT_EQ(testsupport::CompareByRule(*thumbnail, *reference, "jpeg"), "");
 
     // The record points at the same bytes.
     const auto info = ReadRecord(path);
@@ -92,7 +98,7 @@ TEST(JpegThumbnail, DecodesTheExifThumbnailInPlaceOfThePicture) {
     const auto fromRecord = DecodeBytes({bytes.begin() + info->thumbnailOffset,
                                          bytes.begin() + info->thumbnailOffset + info->thumbnailLength});
     ASSERT_TRUE(fromRecord);
-    EXPECT_EQ(fromRecord->bits, thumbnail.bits);
+    EXPECT_EQ(fromRecord->bits, thumbnail->bits);
 }
 
 TEST(JpegThumbnail, NoneWithoutExifThumbnail) {

@@ -116,6 +116,23 @@ JfifHeader ReadJfif(const std::vector<uint8_t>& jpeg) {
     return header;
 }
 
+ScaledPicture DecodeScaled(const std::vector<uint8_t>& jpeg, unsigned denominator) {
+    Reader reader(jpeg);
+    jpeg_decompress_struct& in = reader.info;
+    in.scale_num = 1;
+    in.scale_denom = denominator;
+    in.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&in);
+    ScaledPicture picture{in.output_width, in.output_height, {}};
+    picture.bgr.resize(size_t{picture.width} * picture.height * 3);
+    while (in.output_scanline < in.output_height) {
+        JSAMPROW row = picture.bgr.data() + size_t{in.output_scanline} * picture.width * 3;
+        jpeg_read_scanlines(&in, &row, 1);
+    }
+    jpeg_finish_decompress(&in);
+    return picture;
+}
+
 std::array<unsigned, DCTSIZE2> LumaTableFor(int quality) {
     Writer writer;
     jpeg_compress_struct& out = writer.info;

@@ -41,6 +41,16 @@ struct JfifHeader {
     std::array<unsigned, DCTSIZE2> lumaTable{};  // quantisation table 0
 };
 JfifHeader ReadJfif(const std::vector<uint8_t>& jpeg);
+
+// libjpeg's own decode at 1/denominator through its DCT scaling: blue, green, red,
+// top row first, rows packed (3 x width bytes).
+struct ScaledPicture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> bgr;
+    const uint8_t* Bgr(uint32_t x, uint32_t y) const { return bgr.data() + (size_t{y} * width + x) * 3; }
+};
+ScaledPicture DecodeScaled(const std::vector<uint8_t>& jpeg, unsigned denominator);
 // Table 0 that libjpeg's encoder uses at a quality.
 std::array<unsigned, DCTSIZE2> LumaTableFor(int quality);
 

@@ -1,40 +1,42 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <map>
-#include <sstream>
 
 #include <tiffio.h>
 
+#include "codec_output.h"
 #include "codec_test_util.h"
+#include "compare_rules.h"
+#include "png_io.h"
+#include "stderr_capture.h"
 #include "test_support.h"
 
 namespace codectest {
 namespace {
 
+using testsupport::CompareByRule;
 using testsupport::CorpusDir;
+using testsupport::DecodeBytes;
+using testsupport::DecodeFile;
 using testsupport::TempDir;
 
-class TiffReference : public testing::TestWithParam<RefEntry> {};
+class TiffReference : public testing::TestWithParam<testsupport::CorpusEntry> {};
 
 TEST_P(TiffReference, MatchesTheReferenceExactly) {
-    const RefEntry& entry = GetParam();
-    const auto picture = DecodeFile(entry.picture);
-    ASSERT_TRUE(picture) << entry.picture;
-    EXPECT_EQ(picture->width(), entry.width);
-    EXPECT_EQ(picture->height(), entry.height);
+    const testsupport::CorpusEntry& entry = GetParam();
+    const testsupport::CorpusReference& ref = *entry.reference();
+    const auto picture = DecodeFile(entry.file());
+    ASSERT_TRUE(picture) << entry.path;
+    EXPECT_EQ(picture->width(), ref.width);
+    EXPECT_EQ(picture->height(), ref.height);
     EXPECT_EQ(picture->info.bmiHeader.biBitCount, 24);
-    const auto reference = testsupport::ReadPng(entry.reference);
-    ASSERT_TRUE(reference) << entry.reference;
-    EXPECT_EQ(CompareWithReference(*picture, *reference, entry.compare), "") << entry.picture;
+    const auto reference = testsupport::ReadPng(ref.png);
+    ASSERT_TRUE(reference) << ref.png;
+    EXPECT_EQ(CompareByRule(*picture, *reference, ref.compare), "") << entry.path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, TiffReference, testing::ValuesIn(ReferencesFor("tiff", {"exact"})),
-                         [](const auto& test) { return NameOf(test.param.picture); });
+                         [](const auto& test) { return NameOf(test.param.file()); });
 
 struct Sample {
     uint8_t colour[3];
@@ -84,13 +86,14 @@ TEST(TiffDecode, DeliversStraightColoursAndTheAlphaPlane) {
     for (const auto& c : cases) {
         auto codec = CreateCodecImage();
         ASSERT_TRUE(codec->DecodeImage(WriteRgba(dir, c.kind, c.stored).c_str())) << c.name;
-        const Decoded picture = Collect(*codec);
-        ASSERT_EQ(picture.alpha.size(), 4u) << c.name;
+        const auto picture = testsupport::Collect(*codec);
+        ASSERT_TRUE(picture) << c.name;
+        ASSERT_EQ(picture->alpha.size(), 4u) << c.name;
         for (uint32_t i = 0; i < 3; ++i) {  // the transparent pixel's colour is a choice
-            const uint8_t* bgr = picture.Bgr(i % 2, i / 2);
+            const auto bgr = picture->Bgr(i % 2, i / 2);
             for (int channel = 0; channel < 3; ++channel)
                 EXPECT_NEAR(bgr[2 - channel], straight[i].colour[channel], 2) << c.name << " pixel " << i;
-            EXPECT_EQ(picture.alpha[i], straight[i].alpha) << c.name << " pixel " << i;
+            EXPECT_EQ(picture->alpha[i], straight[i].alpha) << c.name << " pixel " << i;
         }
         // The plane follows the row order of GetImgBitsBuffer.
         codec->SetTopDownBottomUp(1);
@@ -165,57 +168,15 @@ TEST(TiffDecode, FromMemoryByTypeOrContent) {
     EXPECT_FALSE(DecodeBytes({bytes.begin(), bytes.begin() + 64}, imgcodec::kTypeTiff));
 }
 
-// Standard error, redirected into a file for the scope's lifetime.
-class StderrCapture {
-public:
-    explicit StderrCapture(const std::filesystem::path& file) : file_(file) {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        std::FILE* sink = std::fopen(file.c_str(), "w");
-        ::dup2(::fileno(sink), STDERR_FILENO);
-        std::fclose(sink);
-    }
-    ~StderrCapture() { Restore(); }
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
-
-    std::string Text() {
-        Restore();
-        std::ifstream in(file_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-private:
-    void Restore() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    std::filesystem::path file_;
-    int saved_ = -1;
-};
-
 // Every damaged JPEG and TIFF of the corpus fails or decodes, quietly: neither
 // a crash nor a word from the libraries on standard error.
 TEST(CodecRobustness, DamagedFilesDecodeOrFailQuietly) {
-    std::ifstream manifest(CorpusDir() / "MANIFEST.tsv");
     std::vector<std::filesystem::path> damaged;
-    std::string line;
-    while (std::getline(manifest, line)) {
-        std::vector<std::string> columns;
-        std::stringstream fields(line);
-        for (std::string column; std::getline(fields, column, '\t');) columns.push_back(column);
-        if (columns.size() < 5 || (columns[4] != "invalid" && columns[4] != "crash")) continue;
-        if (columns[0].rfind("corpus/jpeg/", 0) != 0 && columns[0].rfind("corpus/tiff/", 0) != 0) continue;
-        damaged.push_back(testsupport::SharedDir() / columns[0]);
-    }
+    for (const char* format : {"jpeg", "tiff"})
+        for (const auto& entry : testsupport::CorpusEntries(format))
+            if (entry.category == "invalid" || entry.category == "crash") damaged.push_back(entry.file());
     ASSERT_GT(damaged.size(), 100u);
-    TempDir dir;
-    StderrCapture capture(dir / "stderr.txt");
+    testsupport::StderrCapture capture;
     size_t decoded = 0;
     for (const auto& path : damaged) {
         auto codec = CreateCodecImage();
@@ -232,7 +193,7 @@ TEST(CodecRobustness, DamagedFilesDecodeOrFailQuietly) {
         codec->DecodeExif(path.c_str(), &exif);
         codec->DecodeThumbnail(path.c_str());
     }
-    EXPECT_EQ(capture.Text(), "");
+    EXPECT_EQ(capture.Finish(), "");
     RecordProperty("decoded", static_cast<int>(decoded));
 }
 

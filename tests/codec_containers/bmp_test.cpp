@@ -32,7 +32,7 @@ TEST(BmpDecoder, KeepsTheThreeNative16BitLayoutsWithTheirMasks) {
     const std::vector<std::vector<uint32_t>> layouts{
         {0xF800, 0x07E0, 0x001F}, {0x7C00, 0x03E0, 0x001F}, {0x0F00, 0x00F0, 0x000F}};
     for (const auto& masks : layouts) {
-        const auto decoded = Decode(MakeBmp(Bitfields16(masks, {0x1234})));
+        const auto decoded = DecodeBytes(MakeBmp(Bitfields16(masks, {0x1234})));
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->info.bmiHeader.biBitCount, 16);
         EXPECT_EQ(decoded->info.bmiHeader.biCompression, BI_BITFIELDS);
@@ -45,7 +45,7 @@ TEST(BmpDecoder, KeepsTheThreeNative16BitLayoutsWithTheirMasks) {
 TEST(BmpDecoder, Rgb16IsDeliveredAs555BitFields) {
     DibSpec spec = Bitfields16({}, {0x7FFF});
     spec.compression = BI_RGB;
-    const auto decoded = Decode(MakeBmp(spec));
+    const auto decoded = DecodeBytes(MakeBmp(spec));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->info.bmiHeader.biBitCount, 16);
     EXPECT_EQ(Masks(decoded->info), (std::vector<uint32_t>{0x7C00, 0x03E0, 0x001F}));
@@ -53,12 +53,12 @@ TEST(BmpDecoder, Rgb16IsDeliveredAs555BitFields) {
 
 TEST(BmpDecoder, OtherMasksAreNormalisedTo24Bits) {
     // 6-6-4 bits: every channel's full value becomes 255, half of it the rounded middle.
-    const auto decoded = Decode(MakeBmp(Bitfields16({0xFC00, 0x03F0, 0x000F}, {0xFC00, 0x03FF, 0x8008})));
+    const auto decoded = DecodeBytes(MakeBmp(Bitfields16({0xFC00, 0x03F0, 0x000F}, {0xFC00, 0x03FF, 0x8008})));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->info.bmiHeader.biBitCount, 24);
-    EXPECT_EQ(decoded->Bgr(0, 2), (std::vector<int>{0, 0, 255}));    // top row: the last stored
-    EXPECT_EQ(decoded->Bgr(0, 1), (std::vector<int>{255, 255, 0}));
-    EXPECT_EQ(decoded->Bgr(0, 0), (std::vector<int>{136, 0, 130}));  // 8/15 and 32/63 of 255
+    EXPECT_EQ(decoded->Bgr(0, 2), (BgrPixel{0, 0, 255}));    // top row: the last stored
+    EXPECT_EQ(decoded->Bgr(0, 1), (BgrPixel{255, 255, 0}));
+    EXPECT_EQ(decoded->Bgr(0, 0), (BgrPixel{136, 0, 130}));  // 8/15 and 32/63 of 255
 }
 
 DibSpec Rle8(Bytes stream, int32_t width, int32_t height) {
@@ -79,7 +79,7 @@ TEST(BmpDecoder, ExpandsRle8WithRunsAbsoluteRunsDeltasAndEnd) {
         0, 1,              // end of bitmap
         5, 2,              // never read
     };
-    const auto decoded = Decode(MakeBmp(Rle8(stream, 5, 3)));
+    const auto decoded = DecodeBytes(MakeBmp(Rle8(stream, 5, 3)));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->info.bmiHeader.biBitCount, 8);
     EXPECT_EQ(Bytes(decoded->Row(2), decoded->Row(2) + 5), (Bytes{1, 1, 1, 0, 0}));
@@ -91,13 +91,13 @@ TEST(BmpDecoder, Rle4RunsAlternateNibblesAndClipAtTheRowEnd) {
     DibSpec spec = Rle8({7, 0x12, 0, 1}, 5, 1);
     spec.compression = BI_RLE4;
     spec.bitCount = 4;
-    const auto decoded = Decode(MakeBmp(spec));
+    const auto decoded = DecodeBytes(MakeBmp(spec));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(Bytes(decoded->Row(0), decoded->Row(0) + 5), (Bytes{1, 2, 1, 2, 1}));
 }
 
 TEST(BmpDecoder, TruncatedRleKeepsWhatItHolds) {
-    const auto decoded = Decode(MakeBmp(Rle8({2, 1, 0, 0, 0, 4, 3}, 2, 3)));
+    const auto decoded = DecodeBytes(MakeBmp(Rle8({2, 1, 0, 0, 0, 4, 3}, 2, 3)));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->Row(2)[0], 1);
     EXPECT_EQ(decoded->Row(1)[0], 3);
@@ -107,19 +107,19 @@ TEST(BmpDecoder, TruncatedRleKeepsWhatItHolds) {
 TEST(BmpDecoder, TopDownRowsComeOutLikeBottomUpOnes) {
     const DibSpec bottomUp = Spec(1, 2, 24, {1, 2, 3, 0, 4, 5, 6, 0});  // bottom row first
     const DibSpec topDown = Spec(1, -2, 24, {4, 5, 6, 0, 1, 2, 3, 0});
-    const auto a = Decode(MakeBmp(bottomUp));
-    const auto b = Decode(MakeBmp(topDown));
+    const auto a = DecodeBytes(MakeBmp(bottomUp));
+    const auto b = DecodeBytes(MakeBmp(topDown));
     ASSERT_TRUE(a && b);
     EXPECT_EQ(b->info.bmiHeader.biHeight, 2);
-    EXPECT_EQ(a->rows, b->rows);
-    EXPECT_EQ(a->Bgr(0, 0), (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(a->bits, b->bits);
+    EXPECT_EQ(a->Bgr(0, 0), (BgrPixel{4, 5, 6}));
 }
 
 TEST(BmpDecoder, ReadsCoreHeadersWithThreeByteColours) {
     DibSpec spec = Spec(2, 1, 1, {0x40, 0, 0, 0});
     spec.headerSize = 12;
     spec.palette = {RGBQUAD{10, 20, 30, 0}, RGBQUAD{40, 50, 60, 0}};
-    const auto decoded = Decode(MakeBmp(spec));
+    const auto decoded = DecodeBytes(MakeBmp(spec));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->info.bmiHeader.biBitCount, 1);
     EXPECT_EQ(decoded->info.bmiColors[1].rgbRed, 60);
@@ -131,7 +131,7 @@ TEST(BmpDecoder, IndexesBeyondTheColourTableAreBlack) {
     DibSpec spec = Spec(1, 1, 8, {200, 0, 0, 0});
     spec.clrUsed = 2;
     spec.palette = {RGBQUAD{255, 255, 255, 0}, RGBQUAD{255, 255, 255, 0}};
-    const auto decoded = Decode(MakeBmp(spec));
+    const auto decoded = DecodeBytes(MakeBmp(spec));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->info.bmiColors[1].rgbRed, 255);
     EXPECT_EQ(decoded->info.bmiColors[200].rgbRed, 0);
@@ -162,21 +162,21 @@ TEST(BmpDecoder, ThirtyTwoBitsGiveAnAlphaPlaneOnlyForRealAlpha) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto decoded = Decode(MakeBmp(c.spec));
+        const auto decoded = DecodeBytes(MakeBmp(c.spec));
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->info.bmiHeader.biBitCount, 24);
         ASSERT_EQ(!decoded->alpha.empty(), c.alpha);
         if (!c.alpha) continue;
         EXPECT_EQ(decoded->Alpha(0, 0), 0);
         EXPECT_EQ(decoded->Alpha(1, 0), 128);
-        EXPECT_EQ(decoded->Bgr(0, 0), (std::vector<int>{255, 255, 255}));  // fully transparent: white
-        EXPECT_EQ(decoded->Bgr(1, 0), (std::vector<int>{40, 50, 60}));
+        EXPECT_EQ(decoded->Bgr(0, 0), (BgrPixel{255, 255, 255}));  // fully transparent: white
+        EXPECT_EQ(decoded->Bgr(1, 0), (BgrPixel{40, 50, 60}));
     }
 }
 
 TEST(BmpDecoder, KeepsTheFilesResolution) {
     DibSpec spec = Pixels32(40, BI_RGB, {}, {1, 2, 3, 0, 4, 5, 6, 0});
-    const auto decoded = Decode(MakeBmp(spec));
+    const auto decoded = DecodeBytes(MakeBmp(spec));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->info.bmiHeader.biXPelsPerMeter, 2835);
     EXPECT_EQ(decoded->info.bmiHeader.biYPelsPerMeter, 2835);
@@ -184,9 +184,9 @@ TEST(BmpDecoder, KeepsTheFilesResolution) {
 
 TEST(BmpDecoder, ReadsADibWithoutFileHeader) {
     DibSpec spec = Pixels32(40, BI_RGB, {}, {1, 2, 3, 0, 4, 5, 6, 0});
-    const auto decoded = Decode(MakeDib(spec));
+    const auto decoded = DecodeBytes(MakeDib(spec));
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->Bgr(1, 0), (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(decoded->Bgr(1, 0), (BgrPixel{4, 5, 6}));
 }
 
 DibSpec Valid8Bit() {
@@ -203,7 +203,7 @@ Bytes WithLe32(Bytes bytes, size_t offset, uint32_t value) {
 
 TEST(BmpDecoder, HeadersThatLieFailCleanly) {
     const Bytes valid = MakeBmp(Valid8Bit());
-    ASSERT_TRUE(Decode(valid));
+    ASSERT_TRUE(DecodeBytes(valid));
     struct Case {
         const char* name;
         Bytes bytes;
@@ -221,13 +221,13 @@ TEST(BmpDecoder, HeadersThatLieFailCleanly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(Decode(c.bytes));
+        EXPECT_FALSE(DecodeBytes(c.bytes));
         EXPECT_FALSE(DecodeHeaderOnly(c.bytes, "bmp"));
     }
 }
 
 TEST(BmpDecoder, RunLengthTopDownIsRefused) {
-    EXPECT_FALSE(Decode(MakeBmp(Rle8({0, 1}, 2, -2))));
+    EXPECT_FALSE(DecodeBytes(MakeBmp(Rle8({0, 1}, 2, -2))));
 }
 
 }  // namespace

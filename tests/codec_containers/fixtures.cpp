@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "rgb_picture.h"
 #include "test_support.h"
 
 namespace containertest {
@@ -163,37 +164,16 @@ Bytes Metafile::Placeable(uint16_t extent, uint16_t unitsPerInch) const {
     return w.Append(Plain()).bytes;
 }
 
-std::optional<Decoded> Decode(const Bytes& bytes, uint32_t type) {
-    auto codec = CreateCodecImage(0);
-    Decoded decoded;
-    if (!codec->DecodeImage(bytes.data(), static_cast<uint32_t>(bytes.size()), type) ||
-        !codec->GetBITMAPINFO(&decoded.info))
-        return std::nullopt;
-    decoded.rows.resize(codec->GetImgBitsBufSize());
-    if (!codec->GetImgBitsBuffer(decoded.rows.data())) return std::nullopt;
-    const auto& h = decoded.info.bmiHeader;
-    decoded.stride = ((static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
-    if (codec->alphaPlane)
-        decoded.alpha.assign(codec->alphaPlane, codec->alphaPlane + static_cast<size_t>(h.biWidth) * h.biHeight);
-    return decoded;
-}
-
 std::optional<BITMAPINFOHEADER> DecodeHeaderOnly(const Bytes& bytes, const char* extension) {
     testsupport::TempDir folder;
     const auto path = folder / (std::string("picture.") + extension);
     testsupport::WriteFile(path, bytes);
-    auto codec = CreateCodecImage(0);
-    BITMAPINFO info{};
-    if (!codec->DecodeImageHeader(path.c_str()) || !codec->GetBITMAPINFO(&info)) return std::nullopt;
-    return info.bmiHeader;
+    return testsupport::DecodeHeader(path);
 }
 
 std::vector<uint32_t> Masks(const BITMAPINFO& info) {
     std::vector<uint32_t> masks;
-    for (int i = 0; i < 3; ++i) {
-        const RGBQUAD& q = info.bmiColors[i];
-        masks.push_back(static_cast<uint32_t>(q.rgbBlue | q.rgbGreen << 8 | q.rgbRed << 16 | q.rgbReserved << 24));
-    }
+    for (int i = 0; i < 3; ++i) masks.push_back(testsupport::BitFieldMask(info, i));
     return masks;
 }
 

@@ -1,5 +1,5 @@
 // Small pictures built byte by byte for the container decoders' tests, and the
-// codec's answer for them.
+// codec's header read of them.
 #pragma once
 
 #include <gif_lib.h>
@@ -9,11 +9,14 @@
 #include <optional>
 #include <vector>
 
+#include "codec_output.h"
 #include "imgcodec/codec_image.h"
 
 namespace containertest {
 
 using Bytes = std::vector<uint8_t>;
+using testsupport::BgrPixel;
+using testsupport::DecodeBytes;
 
 // Little-endian writer.
 class ByteWriter {
@@ -78,22 +81,6 @@ private:
     uint32_t maxRecord_ = 3;
 };
 
-// What CodecImage hands out, rows top first.
-struct Decoded {
-    BITMAPINFO info{};
-    Bytes rows;
-    Bytes alpha;
-    size_t stride = 0;
-
-    int width() const { return info.bmiHeader.biWidth; }
-    int height() const { return info.bmiHeader.biHeight; }
-    const uint8_t* Row(int y) const { return rows.data() + static_cast<size_t>(y) * stride; }
-    // Blue, green, red of a 24-bit pixel.
-    std::vector<int> Bgr(int x, int y) const { return {Row(y)[3 * x], Row(y)[3 * x + 1], Row(y)[3 * x + 2]}; }
-    int Alpha(int x, int y) const { return alpha[static_cast<size_t>(y) * width() + x]; }
-};
-
-std::optional<Decoded> Decode(const Bytes& bytes, uint32_t type = imgcodec::kTypeAuto);
 // DecodeImageHeader through a file: only the header, no pixels.
 std::optional<BITMAPINFOHEADER> DecodeHeaderOnly(const Bytes& bytes, const char* extension);
 

@@ -20,13 +20,13 @@ std::vector<GifColorType> Greys(int count) {
 TEST(GifDecoder, TransparencyGives24BitsWithAlphaAndWhiteWhereTransparent) {
     const GifFrame frame{1, 0, 2, 2, false, 3, {1, 3, 3, 1}};
     const Bytes gif = MakeGif(4, 2, kFourColours, kGreen, frame);
-    const auto decoded = Decode(gif);
+    const auto decoded = DecodeBytes(gif);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->info.bmiHeader.biBitCount, 24);
     EXPECT_EQ(DecodeHeaderOnly(gif, "gif")->biBitCount, 24);
     ASSERT_FALSE(decoded->alpha.empty());
-    const std::vector<int> white{255, 255, 255};
-    const std::vector<int> red{0, 0, 255};
+    const BgrPixel white{255, 255, 255};
+    const BgrPixel red{0, 0, 255};
     EXPECT_EQ(decoded->Bgr(0, 0), white);  // outside the frame
     EXPECT_EQ(decoded->Alpha(0, 0), 0);
     EXPECT_EQ(decoded->Bgr(1, 0), red);
@@ -39,7 +39,7 @@ TEST(GifDecoder, TransparencyGives24BitsWithAlphaAndWhiteWhereTransparent) {
 TEST(GifDecoder, OpaqueFrameStaysIndexedWithTheBackgroundAround) {
     const GifFrame frame{1, 0, 2, 1, false, NO_TRANSPARENT_COLOR, {1, 3}};
     const Bytes gif = MakeGif(4, 2, kFourColours, kGreen, frame);
-    const auto decoded = Decode(gif);
+    const auto decoded = DecodeBytes(gif);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->info.bmiHeader.biBitCount, 8);
     EXPECT_EQ(DecodeHeaderOnly(gif, "gif")->biBitCount, 8);
@@ -53,14 +53,14 @@ TEST(GifDecoder, OpaqueFrameStaysIndexedWithTheBackgroundAround) {
 TEST(GifDecoder, InterlacedRowsComeOutInOrder) {
     GifFrame frame{0, 0, 1, 10, true, NO_TRANSPARENT_COLOR, {}};
     for (int y = 0; y < 10; ++y) frame.indexes.push_back(static_cast<uint8_t>(y));
-    const auto decoded = Decode(MakeGif(1, 10, Greys(16), 0, frame));
+    const auto decoded = DecodeBytes(MakeGif(1, 10, Greys(16), 0, frame));
     ASSERT_TRUE(decoded);
     for (int y = 0; y < 10; ++y) EXPECT_EQ(decoded->Row(y)[0], y);
 }
 
 TEST(GifDecoder, ScreenGrowsToHoldTheFirstFrame) {
     const GifFrame frame{1, 0, 3, 1, false, NO_TRANSPARENT_COLOR, {1, 1, 1}};
-    const auto decoded = Decode(MakeGif(2, 2, kFourColours, kGreen, frame));
+    const auto decoded = DecodeBytes(MakeGif(2, 2, kFourColours, kGreen, frame));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->width(), 4);
     EXPECT_EQ(decoded->height(), 2);
@@ -71,7 +71,7 @@ TEST(GifDecoder, TruncatedFrameKeepsTheRowsItHolds) {
     GifFrame frame{0, 0, 64, 64, false, NO_TRANSPARENT_COLOR, {}};
     for (int i = 0; i < 64 * 64; ++i) frame.indexes.push_back(static_cast<uint8_t>((i * 7919) % 251));
     const Bytes whole = MakeGif(64, 64, Greys(256), 255, frame);
-    const auto decoded = Decode(Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
+    const auto decoded = DecodeBytes(Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(Bytes(decoded->Row(0), decoded->Row(0) + 64), Bytes(frame.indexes.begin(), frame.indexes.begin() + 64));
     EXPECT_EQ(Bytes(decoded->Row(63), decoded->Row(63) + 64), Bytes(64, 255));
@@ -85,10 +85,10 @@ TEST(GifDecoder, NoPictureNoDecode) {
         gif.push_back(';');
         return gif;
     }();
-    EXPECT_FALSE(Decode(frameless));
-    EXPECT_FALSE(Decode(MakeGif(2, 2, kFourColours, 0, {0, 0, 0, 0, false, NO_TRANSPARENT_COLOR, {}})));
+    EXPECT_FALSE(DecodeBytes(frameless));
+    EXPECT_FALSE(DecodeBytes(MakeGif(2, 2, kFourColours, 0, {0, 0, 0, 0, false, NO_TRANSPARENT_COLOR, {}})));
     const Bytes whole = MakeGif(2, 2, kFourColours, 0, {0, 0, 1, 1, false, NO_TRANSPARENT_COLOR, {0}});
-    EXPECT_FALSE(Decode(Bytes(whole.begin(), whole.begin() + 6)));
+    EXPECT_FALSE(DecodeBytes(Bytes(whole.begin(), whole.begin() + 6)));
 }
 
 }  // namespace

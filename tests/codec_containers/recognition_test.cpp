@@ -34,8 +34,8 @@ TEST(ContainerRecognition, ContentDecidesWhateverTheExtensionSays) {
     testsupport::TempDir folder;
     for (const auto& sample : Samples()) {
         SCOPED_TRACE(sample.name);
-        EXPECT_TRUE(Decode(sample.bytes, imgcodec::kTypeAuto));
-        EXPECT_TRUE(Decode(sample.bytes, sample.type));
+        EXPECT_TRUE(DecodeBytes(sample.bytes, imgcodec::kTypeAuto));
+        EXPECT_TRUE(DecodeBytes(sample.bytes, sample.type));
         const auto path = folder / (std::string(sample.name) + ".tif");
         testsupport::WriteFile(path, sample.bytes);
         auto codec = CreateCodecImage(0);
@@ -49,7 +49,7 @@ TEST(ContainerRecognition, AnExplicitTypeMustMatchTheContent) {
         for (const auto& type : samples) {
             if (&bytes == &type) continue;
             SCOPED_TRACE(std::string(bytes.name) + " as " + type.name);
-            EXPECT_FALSE(Decode(bytes.bytes, type.type));
+            EXPECT_FALSE(DecodeBytes(bytes.bytes, type.type));
         }
 }
 

@@ -6,16 +6,16 @@ namespace containertest {
 namespace {
 
 TEST(WmfDecoder, RendersPlaceableMetafilesAt96DpiOnWhite) {
-    const auto decoded = Decode(Metafile().RedSquare().Placeable(1440, 1440));  // one inch
+    const auto decoded = DecodeBytes(Metafile().RedSquare().Placeable(1440, 1440));  // one inch
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->info.bmiHeader.biBitCount, 24);
     EXPECT_EQ(decoded->width(), 96);
     EXPECT_EQ(decoded->height(), 96);
     EXPECT_EQ(decoded->info.bmiHeader.biXPelsPerMeter, 3780);
     EXPECT_TRUE(decoded->alpha.empty());
-    EXPECT_EQ(decoded->Bgr(48, 48), (std::vector<int>{0, 0, 255}));
-    EXPECT_EQ(decoded->Bgr(2, 2), (std::vector<int>{255, 255, 255}));
-    EXPECT_EQ(decoded->Bgr(93, 93), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ(decoded->Bgr(48, 48), (BgrPixel{0, 0, 255}));
+    EXPECT_EQ(decoded->Bgr(2, 2), (BgrPixel{255, 255, 255}));
+    EXPECT_EQ(decoded->Bgr(93, 93), (BgrPixel{255, 255, 255}));
 }
 
 TEST(WmfDecoder, CapsTheLongestSideAt4096) {
@@ -27,7 +27,7 @@ TEST(WmfDecoder, CapsTheLongestSideAt4096) {
 
 TEST(WmfDecoder, RendersPlainMetafiles) {
     const Bytes wmf = Metafile().RedSquare().Plain();
-    const auto decoded = Decode(wmf);
+    const auto decoded = DecodeBytes(wmf);
     ASSERT_TRUE(decoded);
     EXPECT_GT(decoded->width(), 0);
     EXPECT_EQ(decoded->width(), decoded->height());
@@ -42,8 +42,8 @@ TEST(WmfDecoder, BrokenRecordsFailCleanly) {
     wmf[firstRecord] = 0xFF;  // claims a record far longer than the file
     wmf[firstRecord + 1] = 0xFF;
     wmf[firstRecord + 2] = 0xFF;
-    EXPECT_FALSE(Decode(wmf));
-    EXPECT_FALSE(Decode(Bytes(wmf.begin(), wmf.begin() + 30)));
+    EXPECT_FALSE(DecodeBytes(wmf));
+    EXPECT_FALSE(DecodeBytes(Bytes(wmf.begin(), wmf.begin() + 30)));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "document/image_desc.h"
+#include "expect_desc.h"
 
 namespace codectest {
 
@@ -45,12 +46,7 @@ void SetThumbnail(testsupport::CodecScript& script, int32_t width, int32_t heigh
 }
 
 void ExpectFailPictureSize(const imageio3::ImageDesc& desc, bool withPixels) {
-    EXPECT_EQ(desc.width, 165);
-    EXPECT_EQ(desc.height, 110);
-    EXPECT_EQ(desc.stride, 496);
-    EXPECT_EQ(desc.bitsPerPixel, 24);
-    EXPECT_EQ(desc.planes, 1);
-    EXPECT_EQ(desc.reserved, 0);
+    testsupport::ExpectDescriptor24(desc, 165, 110, 496);
     EXPECT_EQ(desc.bits != nullptr, withPixels);
 }
 

@@ -428,6 +428,7 @@ public:
     }
     int SetQukaExifFlag(int index, uint16_t value) override { return inner_.SetQukaExifFlag(index, value); }
     void Destroy() override { inner_.Destroy(); }
+    int SetDecodeSizeHint(int32_t width, int32_t height) override { return inner_.SetDecodeSizeHint(width, height); }
 
 private:
     int Sync(int result) {

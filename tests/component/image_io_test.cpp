@@ -12,6 +12,7 @@
 #include "component/image_io.h"
 #include "component/sibling_slots.h"
 #include "double_module.h"
+#include "expect_desc.h"
 #include "scripted_codec.h"
 #include "test_support.h"
 
@@ -159,12 +160,7 @@ TEST_F(ImageIOTest, OpenOfAFolderReportsTheFolderPictureAndKeepsTheHostsBits) {
     header.reserved = 77;
     header.bits = &hostBuffer;
     ASSERT_EQ(Open(dir.path().string(), 0, &header), 1);
-    EXPECT_EQ(header.reserved, 0);
-    EXPECT_EQ(header.width, 214);
-    EXPECT_EQ(header.height, 140);
-    EXPECT_EQ(header.stride, 642);
-    EXPECT_EQ(header.planes, 1);
-    EXPECT_EQ(header.bitsPerPixel, 24);
+    testsupport::ExpectDescriptor24(header, 214, 140, 642);
     EXPECT_EQ(header.bits, &hostBuffer);
     ASSERT_TRUE(io().currentDocument);
     EXPECT_EQ(io().currentDocument->path, dir.path().string());

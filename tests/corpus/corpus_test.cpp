@@ -12,13 +12,19 @@
 #include <string_view>
 #include <vector>
 
-#include "codec_picture.h"
+#include "codec_output.h"
 #include "compare_rules.h"
-#include "corpus_index.h"
+#include "corpus_manifest.h"
+#include "png_io.h"
+#include "rgb_picture.h"
 #include "test_support.h"
 
 namespace corpustest {
 namespace {
+
+using testsupport::CodecOutput;
+using testsupport::CorpusEntry;
+using testsupport::RgbPicture;
 
 constexpr std::array<std::string_view, 6> kFormats{"jpeg", "tiff", "bmp", "ico", "gif", "wmf"};
 
@@ -112,8 +118,8 @@ public:
     void Check(const CorpusEntry& entry) {
         Tally& tally = tallies_[entry.category];
         ++tally.files;
-        const auto path = testsupport::SharedDir() / entry.path;
-        const auto output = DecodeWithCodec(path);
+        const auto path = entry.file();
+        const auto output = testsupport::DecodeFile(path, testsupport::RowOrder::BottomFirst);
         const ExpectedDifference* expected = FindExpectedDifference(entry.path);
         const bool judged = entry.category == "valid" || entry.category == "odd";
         CheckHeaderAgrees(entry, path, output);
@@ -124,28 +130,29 @@ public:
         }
         ++tally.decoded;
         const bool alternative = expected && !expected->alternative.empty();
-        if (!entry.reference && !alternative) {
+        const testsupport::CorpusReference* reference = entry.reference();
+        if (!reference && !alternative) {
             ++tally.unreferenced;
             return;
         }
-        const auto picture = ToPicture(*output);
+        const auto picture = testsupport::ToRgb(*output);
         if (!picture) return Problem(entry, "the codec's rows do not form a DIB");
         if (alternative) CheckAlternative(entry, *picture, *expected);
-        if (!entry.reference) {
+        if (!reference) {
             ++tally.expected;
             return;
         }
-        RgbaImage reference;
-        if (!ReadPng(entry.reference->png, reference)) return Problem(entry, "reference unreadable");
-        const Verdict verdict = Compare(*picture, reference, *entry.reference);
+        const auto referenceImage = testsupport::ReadPng(reference->png);
+        if (!referenceImage) return Problem(entry, "reference unreadable");
+        const std::string difference = testsupport::CompareWithReference(*picture, *referenceImage, *reference);
         if (expected) {
             ++tally.expected;
-            if (verdict.match && judged) Problem(entry, "listed as an expected difference but matches");
-        } else if (verdict.match) {
+            if (difference.empty() && judged) Problem(entry, "listed as an expected difference but matches");
+        } else if (difference.empty()) {
             ++tally.matched;
         } else {
             ++tally.differing;
-            if (judged) Problem(entry, entry.reference->rule + ": " + verdict.detail);
+            if (judged) Problem(entry, reference->compare + ": " + difference);
         }
     }
 
@@ -160,19 +167,18 @@ public:
     const std::vector<std::string>& problems() const { return problems_; }
 
 private:
-    void CheckAlternative(const CorpusEntry& entry, const CodecPicture& picture, const ExpectedDifference& expected) {
-        RgbaImage reference;
-        if (!ReadPng(testsupport::SharedDir() / expected.alternative, reference))
-            return Problem(entry, "alternative reference unreadable");
-        const Verdict verdict = CompareWithin(picture, reference, expected.tolerance);
-        if (!verdict.match) Problem(entry, "against " + std::string(expected.alternative) + ": " + verdict.detail);
+    void CheckAlternative(const CorpusEntry& entry, const RgbPicture& picture, const ExpectedDifference& expected) {
+        const auto reference = testsupport::ReadPng(testsupport::SharedDir() / expected.alternative);
+        if (!reference) return Problem(entry, "alternative reference unreadable");
+        const std::string difference = testsupport::CompareWithin(picture, *reference, expected.tolerance);
+        if (!difference.empty()) Problem(entry, "against " + std::string(expected.alternative) + ": " + difference);
     }
 
     // The module sizes its raster from the header read before the full decode.
     void CheckHeaderAgrees(const CorpusEntry& entry, const std::filesystem::path& path,
                            const std::optional<CodecOutput>& output) {
         if (!output) return;
-        const auto header = DecodeHeaderWithCodec(path);
+        const auto header = testsupport::DecodeHeader(path);
         if (!header) return Problem(entry, "decodes, but its header read fails");
         const auto& full = output->info.bmiHeader;
         if (header->biWidth != full.biWidth || std::abs(header->biHeight) != std::abs(full.biHeight) ||
@@ -195,8 +201,8 @@ TEST_P(CorpusFormat, DecodesAndMatchesReferences) {
     const std::string format(GetParam());
     CorpusRun run(format);
     int files = 0;
-    for (const auto& entry : ReadCorpusIndex(testsupport::SharedDir()))
-        if (entry.format == format) run.Check(entry), ++files;
+    for (const auto& entry : testsupport::CorpusEntries(format))
+        if (!entry.isReferenceFile()) run.Check(entry), ++files;
     run.Print();
     ASSERT_GT(files, 0) << "no " << format << " inputs in the corpus manifest";
     EXPECT_TRUE(run.problems().empty()) << run.problems().size() << " problems, listed above";

@@ -11,6 +11,7 @@ namespace {
 
 using namespace imageio3;
 using Rgb = std::array<uint8_t, 3>;
+using testsupport::ExpectDescriptor24;
 
 Rgb PixelAt(const ImageDesc& desc, int x, int y) {
     const uint8_t* p = desc.bits + y * desc.stride + x * 3;

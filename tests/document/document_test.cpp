@@ -12,6 +12,7 @@
 namespace {
 
 using namespace imageio3;
+using testsupport::ExpectDescriptor24;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 

@@ -15,6 +15,7 @@ namespace {
 
 using namespace imageio3;
 using rawfile::Layout;
+using testsupport::ExpectDescriptor24;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 

@@ -2,17 +2,18 @@
 // the reference decodes, clean refusals, and not a word from DCMTK.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <regex>
 
-#include "corpus_index.h"
+#include "compare_rules.h"
+#include "corpus_manifest.h"
 #include "dicom_client.h"
 #include "dicom_fixtures.h"
-#include "picture_compare.h"
+#include "png_io.h"
+#include "rgb_picture.h"
+#include "stderr_capture.h"
 #include "test_support.h"
 
 namespace testsupport {
@@ -104,13 +105,13 @@ struct Tally {
 };
 
 // Judges one file; returns what was wrong, empty when it behaved as expected.
-std::string Judge(const ManifestEntry& entry, const std::map<std::string, ReferenceEntry>& refs, Tally& tally) {
+std::string Judge(const CorpusEntry& entry, Tally& tally) {
     const std::string name = entry.path.substr(sizeof kPrefix - 1);
-    const auto picture = DecodeDicom(SharedDir() / entry.path);
+    const auto picture = DecodeDicom(entry.file());
     if (picture) ++tally.decoded;
     const bool mustFail = entry.category == "invalid" || entry.category == "crash";
-    const auto ref = refs.find(entry.path);
-    const bool hasReference = ref != refs.end() && !ref->second.ref.empty();
+    const CorpusReference* ref = entry.reference();
+    const bool hasReference = ref != nullptr;
     const auto expected = kWithoutReference.find(name);
 
     if (mustFail || (!hasReference && expected != kWithoutReference.end() &&
@@ -123,12 +124,16 @@ std::string Judge(const ManifestEntry& entry, const std::map<std::string, Refere
     if (std::string layout = CheckLayout(*picture); !layout.empty()) return layout;
 
     if (hasReference) {
-        if (picture->width != ref->second.width || picture->height != ref->second.height)
+        if (picture->width != ref->width || picture->height != ref->height)
             return "size " + std::to_string(picture->width) + "x" + std::to_string(picture->height) +
-                   ", reference " + std::to_string(ref->second.width) + "x" + std::to_string(ref->second.height);
-        const auto png = ReadPng(SharedDir() / ref->second.ref);
+                   ", reference " + std::to_string(ref->width) + "x" + std::to_string(ref->height);
+        const auto png = ReadPng(ref->png);
         if (!png) return "reference unreadable";
-        if (std::string verdict = CheckRule(ref->second.compare, Compare(*picture, *png)); !verdict.empty())
+        BITMAPINFO info{};
+        info.bmiHeader = picture->header;
+        const auto rgb = ToRgb(info, picture->rows, {}, RowOrder::TopFirst);
+        if (!rgb) return "rows do not form a DIB";
+        if (std::string verdict = CompareByRule(*rgb, *png, ref->compare); !verdict.empty())
             return verdict;
         ++tally.matched;
         return {};
@@ -146,51 +151,16 @@ std::string Judge(const ManifestEntry& entry, const std::map<std::string, Refere
     return {};
 }
 
-// Collects what DCMTK (or anything else) writes to standard error during the scope.
-class StderrCapture {
-public:
-    StderrCapture() : file_(std::tmpfile()), saved_(::dup(STDERR_FILENO)) {
-        std::fflush(stderr);
-        ::dup2(::fileno(file_), STDERR_FILENO);
-    }
-    ~StderrCapture() {
-        Restore();
-        std::fclose(file_);
-    }
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
-
-    std::string Finish() {
-        Restore();
-        std::string text;
-        std::rewind(file_);
-        for (int c; (c = std::fgetc(file_)) != EOF;) text.push_back(static_cast<char>(c));
-        return text;
-    }
-
-private:
-    void Restore() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    std::FILE* file_;
-    int saved_;
-};
-
 TEST(DicomCorpus, EveryFileDecodesAsItsReferenceOrIsRefusedCleanly) {
-    const auto entries = ManifestEntries(kPrefix);
+    const auto entries = CorpusEntries("dicom");
     ASSERT_FALSE(entries.empty()) << "no DICOM rows in " << CorpusDir() / "MANIFEST.tsv";
-    const auto refs = ReferenceEntries(kPrefix);
 
     std::map<std::string, Tally> tallies;
     StderrCapture errors;
     for (const auto& entry : entries) {
         Tally& tally = tallies[entry.category];
         ++tally.files;
-        const std::string problem = Judge(entry, refs, tally);
+        const std::string problem = Judge(entry, tally);
         if (!problem.empty()) {
             ++tally.unexpected;
             ADD_FAILURE() << entry.path << ": " << problem;
@@ -207,11 +177,12 @@ TEST(DicomCorpus, EveryFileDecodesAsItsReferenceOrIsRefusedCleanly) {
 
 // Every stated expectation names a file that is in the corpus and has no reference.
 TEST(DicomCorpus, ExpectationsWithoutReferenceNameRealFiles) {
-    const auto refs = ReferenceEntries(kPrefix);
+    const auto entries = CorpusEntries("dicom");
     for (const auto& [name, expectation] : kWithoutReference) {
-        const auto ref = refs.find(kPrefix + name);
-        ASSERT_NE(ref, refs.end()) << name;
-        EXPECT_TRUE(ref->second.ref.empty()) << name << " has a reference now: " << expectation.why;
+        const auto entry = std::find_if(entries.begin(), entries.end(),
+                                        [&](const CorpusEntry& e) { return e.path == kPrefix + name && e.refsRow; });
+        ASSERT_NE(entry, entries.end()) << name;
+        EXPECT_EQ(entry->reference(), nullptr) << name << " has a reference now: " << expectation.why;
     }
 }
 

@@ -18,7 +18,7 @@ ScriptedCodec::~ScriptedCodec() {
 int ScriptedCodec::DecodeImage(const char* path) {
     script_.calls.emplace_back("DecodeImage");
     script_.lastPath = path ? path : "";
-    thumbnail_ = false;
+    shown_ = std::exchange(hinted_, false) && script_.reducesOnHint ? Shown::Reduced : Shown::Image;
     decoded_ = script_.decodeImage != 0;
     alphaPlane = decoded_ && !script_.alpha.empty() ? script_.alpha.data() : nullptr;
     return script_.decodeImage;
@@ -26,7 +26,7 @@ int ScriptedCodec::DecodeImage(const char* path) {
 
 int ScriptedCodec::DecodeImage(const uint8_t*, uint32_t, uint32_t) {
     script_.calls.emplace_back("DecodeImageMemory");
-    thumbnail_ = false;
+    shown_ = Shown::Image;
     decoded_ = script_.decodeImage != 0;
     alphaPlane = decoded_ && !script_.alpha.empty() ? script_.alpha.data() : nullptr;
     return script_.decodeImage;
@@ -36,7 +36,7 @@ int ScriptedCodec::DecodeThumbnail(const char* path) {
     script_.calls.emplace_back("DecodeThumbnail");
     script_.lastPath = path ? path : "";
     if (!script_.hasThumbnail) return 0;
-    thumbnail_ = true;
+    shown_ = Shown::Thumbnail;
     decoded_ = true;
     alphaPlane = nullptr;
     return 1;
@@ -45,7 +45,7 @@ int ScriptedCodec::DecodeThumbnail(const char* path) {
 int ScriptedCodec::DecodeImageHeader(const char* path) {
     script_.calls.emplace_back("DecodeImageHeader");
     script_.lastPath = path ? path : "";
-    thumbnail_ = false;
+    shown_ = Shown::Image;
     decoded_ = script_.decodeImageHeader != 0;
     return script_.decodeImageHeader;
 }
@@ -60,13 +60,13 @@ int ScriptedCodec::DecodeExif(const char* path, JPGEXIFINFO* info) {
 int ScriptedCodec::GetBITMAPINFO(BITMAPINFO* info) {
     script_.calls.emplace_back("GetBITMAPINFO");
     if (!decoded_ || !script_.getBitmapInfo) return 0;
-    *info = thumbnail_ ? script_.thumbnailInfo : script_.info;
+    *info = ShownInfo();
     return script_.getBitmapInfo;
 }
 
 uint32_t ScriptedCodec::GetImgBitsBufSize() {
     script_.calls.emplace_back("GetImgBitsBufSize");
-    return static_cast<uint32_t>((thumbnail_ ? script_.thumbnailRows : script_.rows).size());
+    return static_cast<uint32_t>(ShownRows().size());
 }
 
 int ScriptedCodec::SetTopDownBottomUp(int bottomUp) {
@@ -77,7 +77,7 @@ int ScriptedCodec::SetTopDownBottomUp(int bottomUp) {
 int ScriptedCodec::GetImgBitsBuffer(uint8_t* buffer) {
     script_.calls.emplace_back("GetImgBitsBuffer");
     if (!script_.getImgBitsBuffer) return 0;
-    const auto& rows = thumbnail_ ? script_.thumbnailRows : script_.rows;
+    const auto& rows = ShownRows();
     std::copy(rows.begin(), rows.end(), buffer);
     return 1;
 }
@@ -110,7 +110,27 @@ int ScriptedCodec::SetQukaExifFlag(int index, uint16_t value) {
     return 1;
 }
 
-void ScriptedCodec::Destroy() { alphaPlane = nullptr; }
+void ScriptedCodec::Destroy() {
+    alphaPlane = nullptr;
+    hinted_ = false;
+}
+
+int ScriptedCodec::SetDecodeSizeHint(int32_t width, int32_t height) {
+    script_.calls.emplace_back("SetDecodeSizeHint");
+    script_.sizeHints.emplace_back(width, height);
+    hinted_ = width > 0 && height > 0;
+    return hinted_ || (width == 0 && height == 0) ? 1 : 0;
+}
+
+const BITMAPINFO& ScriptedCodec::ShownInfo() const {
+    if (shown_ == Shown::Thumbnail) return script_.thumbnailInfo;
+    return shown_ == Shown::Reduced ? script_.reducedInfo : script_.info;
+}
+
+const std::vector<uint8_t>& ScriptedCodec::ShownRows() const {
+    if (shown_ == Shown::Thumbnail) return script_.thumbnailRows;
+    return shown_ == Shown::Reduced ? script_.reducedRows : script_.rows;
+}
 
 imageio3::Services ScriptedServices(CodecScript& script) {
     return imageio3::Services{[&script] { return std::make_unique<ScriptedCodec>(script); }};

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/services.h"
@@ -19,6 +20,11 @@ struct CodecScript {
     BITMAPINFO thumbnailInfo{};
     std::vector<uint8_t> thumbnailRows;
     bool hasThumbnail = false;
+    // With reducesOnHint, a DecodeImage that follows a nonzero SetDecodeSizeHint
+    // yields this picture instead.
+    bool reducesOnHint = false;
+    BITMAPINFO reducedInfo{};
+    std::vector<uint8_t> reducedRows;
 
     int decodeImage = 1;
     int decodeImageHeader = 1;
@@ -31,6 +37,7 @@ struct CodecScript {
     // Filled by the codec.
     std::vector<std::string> calls;  // member names, in order
     std::string lastPath;
+    std::vector<std::pair<int32_t, int32_t>> sizeHints;  // SetDecodeSizeHint's arguments
     uint8_t lastQuality = 0;
     int encodedType = -1;
     BITMAPINFO encodedHeader{};
@@ -60,10 +67,16 @@ public:
                     const uint8_t* bits) override;
     int SetQukaExifFlag(int index, uint16_t value) override;
     void Destroy() override;
+    int SetDecodeSizeHint(int32_t width, int32_t height) override;
 
 private:
+    enum class Shown { Image, Thumbnail, Reduced };
+    const BITMAPINFO& ShownInfo() const;
+    const std::vector<uint8_t>& ShownRows() const;
+
     CodecScript& script_;
-    bool thumbnail_ = false;
+    Shown shown_ = Shown::Image;
+    bool hinted_ = false;
     bool decoded_ = false;
 };
 

@@ -113,7 +113,9 @@ public:
     // extension, atomically: the target is replaced only by a complete file.
     virtual int EncodeImage(const char* path, const BITMAPINFO* header, const uint8_t* bits) = 0;
     // Encodes into a buffer the object allocates and owns; it stays valid until the
-    // next encode on this object or its destruction.
+    // next encode on this object or its destruction. The rows are taken top row
+    // first, as a host's raster lies in memory (positive biHeight all the same), so
+    // what this encodes, DecodeImage from memory delivers the same way up.
     virtual int EncodeImage(uint8_t** out, int32_t* outSize, uint32_t type,
                             const BITMAPINFO* header, const uint8_t* bits) = 0;
     // Keeps maker value `index` (0-9) for the JPEG file encodes of this object
@@ -121,6 +123,20 @@ public:
     virtual int SetQukaExifFlag(int index, uint16_t value) = 0;
 
     virtual void Destroy() = 0;
+
+    // Allows the next DecodeImage of a file to deliver the picture reduced, for a
+    // caller that scales it down to width x height (either way round) anyway. A
+    // JPEG is then decoded through libjpeg's DCT scaling at 1/8, 1/4 or 1/2 (each
+    // side rounded up), taking the smallest of these whose larger side is at least
+    // the larger of width and height and whose smaller side at least the smaller;
+    // when none is, the whole picture. GetBITMAPINFO, GetImgBitsBufSize and
+    // GetImgBitsBuffer then describe and deliver the reduced picture, its pixels
+    // per metre divided by the same factor. Other formats, the memory DecodeImage,
+    // DecodeThumbnail and DecodeImageHeader ignore the hint; the next file
+    // DecodeImage uses it up, whatever it decodes. 0 x 0 clears the hint and
+    // returns 1; a negative side or a single zero side clears it and returns 0.
+    // Destroy clears it too.
+    virtual int SetDecodeSizeHint(int32_t width, int32_t height) = 0;
 };
 
 // Creates a codec object of the given type (0 is the only type in use); null on failure.

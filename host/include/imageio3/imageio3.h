@@ -11,11 +11,20 @@
 //   - DecodeFromMemory hands out a descriptor (and raster) owned by the component,
 //     valid until the next successful DecodeFromMemory or the component's
 //     destruction. The host never releases it. A decoded picture of any depth
-//     arrives as a 24-bit raster, rows in the codec's delivery order (top row
-//     first), even stride. A picture whose height is 0 or less is refused.
+//     arrives as a 24-bit raster (bitsPerPixel 24; palette, 16- and 32-bit
+//     pictures are expanded, a fourth byte dropped), rows in the codec's delivery
+//     order (top row first), even stride. A picture whose width or height is 0
+//     or less, or whose rows the codec does not fully deliver, is refused. A
+//     refused decode returns 0 and leaves *result and the previous result as they
+//     were.
 //   - EncodeToMemory hands out encoded bytes owned by the component's memory
 //     codec, valid until the next EncodeToMemory call or the component's
-//     destruction. The host copies them if it needs them longer.
+//     destruction. The host copies them if it needs them longer and never
+//     releases them. The raster is handed over as it is (no copy), its first row
+//     the top of the picture, so DecodeFromMemory gives the picture back the same
+//     way up.
+//   - DibToRaster and DibToFile read only inside the DibBlock: a block that does
+//     not hold its header, colour table and rows is refused.
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,11 @@
-// The descriptor checks the document tests share.
+// Descriptor checks the tests share.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "imageio3/imageio3.h"
+
+namespace testsupport {
 
 // A 24-bit descriptor as this module fills it; `bits` is the caller's to check.
 inline void ExpectDescriptor24(const imageio3::ImageDesc& desc, int64_t width, int64_t height, int64_t stride) {
@@ -14,3 +16,5 @@ inline void ExpectDescriptor24(const imageio3::ImageDesc& desc, int64_t width, i
     EXPECT_EQ(desc.planes, 1);
     EXPECT_EQ(desc.bitsPerPixel, 24);
 }
+
+}  // namespace testsupport

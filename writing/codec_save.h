@@ -1,0 +1,27 @@
+// JPEG, BMP and TIFF files through the codec, from a 24-bit DIB built here.
+#pragma once
+
+#include <cstdint>
+
+#include "document/services.h"
+#include "imageio3/imageio3.h"
+
+namespace imageio3 {
+
+struct PelsPerMetre {
+    int32_t x;
+    int32_t y;
+};
+
+// What only a JPEG save takes.
+struct JpegSettings {
+    uint8_t quality;
+    const uint16_t* makerValues;  // ten values, or null for none
+};
+
+// `raster` has passed IsSavableRaster. Returns the codec's EncodeImage result, or
+// 0 when the buffers or the codec object cannot be had.
+int32_t EncodeWithCodec(const Services& services, const char* path, const ImageDesc& raster,
+                        PelsPerMetre resolution, const JpegSettings* jpeg);
+
+}  // namespace imageio3
