@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "codec_output.h"
 #include "codec_test_util.h"
 #include "jpeg_fixtures.h"
 #include "test_support.h"
@@ -14,6 +15,9 @@ namespace {
 
 using testsupport::CorpusDir;
 using testsupport::ReadFile;
+using testsupport::Collect;
+using testsupport::CodecOutput;
+using testsupport::DecodeFile;
 
 struct Size {
     int32_t width;
@@ -70,7 +74,9 @@ TEST(ReducedDecode, TakesTheSmallestScaleThatStillReachesTheHintEitherWayRound) 
         auto codec = CreateCodecImage();
         ASSERT_EQ(codec->SetDecodeSizeHint(c.hint.width, c.hint.height), 1) << c.name;
         ASSERT_TRUE(codec->DecodeImage(c.picture.c_str())) << c.name;
-        const Decoded picture = Collect(*codec);
+        const auto collectedPicture = Collect(*codec);
+        ASSERT_TRUE(collectedPicture);
+        const CodecOutput& picture = *collectedPicture;
         EXPECT_EQ(Described(*codec), c.expected) << c.name;
         const size_t rows = picture.stride() * static_cast<size_t>(c.expected.height);
         EXPECT_EQ(picture.info.bmiHeader.biSizeImage, rows) << c.name;
@@ -94,7 +100,9 @@ TEST(ReducedDecode, MatchesLibjpegAtTheSameScale) {
             auto codec = CreateCodecImage();
             codec->SetDecodeSizeHint(static_cast<int32_t>(want.width), static_cast<int32_t>(want.height));
             ASSERT_TRUE(codec->DecodeImage(path.c_str())) << name;
-            const Decoded got = Collect(*codec);
+            const auto collectedGot = Collect(*codec);
+            ASSERT_TRUE(collectedGot);
+            const CodecOutput& got = *collectedGot;
             ASSERT_EQ(got.width(), want.width) << name << " 1/" << denominator;
             ASSERT_EQ(got.height(), want.height) << name << " 1/" << denominator;
             int worst = 0;
@@ -121,11 +129,13 @@ TEST(ReducedDecode, CmykPicturesConvertAtTheReducedWidth) {
     auto codec = CreateCodecImage();
     codec->SetDecodeSizeHint(kWidth / 8, kHeight / 8);
     ASSERT_TRUE(codec->DecodeImage(path.c_str()));
-    const Decoded reduced = Collect(*codec);
+    const auto collectedReduced = Collect(*codec);
+    ASSERT_TRUE(collectedReduced);
+    const CodecOutput& reduced = *collectedReduced;
     ASSERT_EQ(reduced.width(), kWidth / 8);
     ASSERT_EQ(reduced.height(), kHeight / 8);
-    for (uint32_t y = 0; y < reduced.height(); ++y)
-        for (uint32_t x = 0; x < reduced.width(); ++x)
+    for (int y = 0; y < reduced.height(); ++y)
+        for (int x = 0; x < reduced.width(); ++x)
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(reduced.Bgr(x, y)[c], whole->Bgr(x * 8 + 4, y * 8 + 4)[c], 3) << x << ", " << y;
 }
