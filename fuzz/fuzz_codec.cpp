@@ -1,8 +1,10 @@
 // One codec format through every way a host reaches it: the header read from a
-// file, the in-memory decode with the follow-up calls, and the module's own
-// DecodeFromMemory. Built once per format: IMAGEIO3_FUZZ_TYPE is the in-memory
-// type code (0 recognises by content), IMAGEIO3_FUZZ_FILE the scratch file name,
-// whose extension is the hint a path gives.
+// file, the in-memory decode with the follow-up calls, a JPEG file decoded
+// reduced for a host that scales it down, and the module's own DecodeFromMemory.
+// Built once per format: IMAGEIO3_FUZZ_TYPE is the in-memory type code (0
+// recognises by content), IMAGEIO3_FUZZ_FILE the scratch file name, whose
+// extension is the hint a path gives.
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -20,8 +22,7 @@ std::unique_ptr<CodecImage> MakeCodec() {
     return codec;
 }
 
-std::optional<BITMAPINFOHEADER> ReadHeaderFromFile(const uint8_t* data, size_t size) {
-    const std::string path = fuzz::WriteScratchFile(IMAGEIO3_FUZZ_FILE, data, size);
+std::optional<BITMAPINFOHEADER> ReadHeaderFromFile(const std::string& path) {
     auto codec = MakeCodec();
     if (!codec->DecodeImageHeader(path.c_str())) return std::nullopt;
     BITMAPINFO info{};
@@ -43,6 +44,20 @@ void DecodeInMemory(const uint8_t* data, size_t size, const std::optional<BITMAP
     fuzz::DriveDecoded(*codec);
 }
 
+// Only JPEG honours the size hint; `divisor` (1 to 8) sets how far each side shrinks.
+void DecodeReducedFromFile(const std::string& path, const BITMAPINFOHEADER& header, int32_t divisor) {
+    auto codec = MakeCodec();
+    const int32_t width = std::max(1, header.biWidth / divisor);
+    const int32_t height = std::max(1, std::abs(header.biHeight) / divisor);
+    if (!codec->SetDecodeSizeHint(width, height)) fuzz::Fail("SetDecodeSizeHint refuses a picture's own size");
+    if (!codec->DecodeImage(path.c_str())) return;
+    BITMAPINFO info{};
+    if (codec->GetBITMAPINFO(&info) && (info.bmiHeader.biWidth > header.biWidth ||
+                                        std::abs(info.bmiHeader.biHeight) > std::abs(header.biHeight)))
+        fuzz::Fail("a reduced decode larger than the picture");
+    fuzz::DriveDecoded(*codec);
+}
+
 void DecodeThroughModule(const uint8_t* data, size_t size) {
     using namespace imageio3;
     ImageIO io(nullptr, Services::Default());
@@ -61,10 +76,13 @@ void DecodeThroughModule(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > UINT32_MAX) return 0;
     fuzz::PageBalance balance;
-    const auto header = ReadHeaderFromFile(data, size);
+    const std::string path = fuzz::WriteScratchFile(IMAGEIO3_FUZZ_FILE, data, size);
+    const auto header = ReadHeaderFromFile(path);
     // As a host does: no pixels for a picture it could not hold.
     if (header && fuzz::DibBytes(*header) > fuzz::kLargestHostBuffer) return 0;
     DecodeInMemory(data, size, header);
+    const bool jpeg = size > 2 && data[0] == 0xFF && data[1] == 0xD8;
+    if (header && jpeg) DecodeReducedFromFile(path, *header, 1 + data[size - 1] % 8);
     DecodeThroughModule(data, size);
     return 0;
 }
