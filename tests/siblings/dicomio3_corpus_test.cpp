@@ -180,7 +180,7 @@ TEST(DicomCorpus, ExpectationsWithoutReferenceNameRealFiles) {
     const auto entries = CorpusEntries("dicom");
     for (const auto& [name, expectation] : kWithoutReference) {
         const auto entry = std::find_if(entries.begin(), entries.end(),
-                                        [&](const CorpusEntry& e) { return e.path == kPrefix + name && e.refsRow; });
+                                        [&, &file = name](const CorpusEntry& e) { return e.path == kPrefix + file && e.refsRow; });
         ASSERT_NE(entry, entries.end()) << name;
         EXPECT_EQ(entry->reference(), nullptr) << name << " has a reference now: " << expectation.why;
     }
