@@ -284,10 +284,18 @@ def seeds():
     qkf_seeds = {"plain.qkf": qkf(5, 3), "gap.qkf": qkf(4, 2, 20), "empty.qkf": qkf(0, 0)}
     tem_seeds = {"plain.tem": tem(5, 3), "gap.tem": tem(4, 2, 16), "short.tem": tem(6, 4)[:-5]}
     all_formats = {**bmp, **gif, **jpeg, **tiff, **ico, "shapes.wmf": wmf_file()}
+    # fuzz_document: the first byte picks the extension (jpg tif bmp ico gif wmf)
+    # and, from 6 on, depth mode 1.
+    kinds = {".jpg": 0, ".tif": 1, ".bmp": 2, ".ico": 3, ".gif": 4, ".wmf": 5}
+    document = {}
+    for name, data in all_formats.items():
+        kind = kinds[name[name.rindex("."):]]
+        document[name] = bytes([kind]) + data
+        document["depth1-" + name] = bytes([kind + 6]) + data
     return {
         "fuzz_codec_bmp": bmp, "fuzz_codec_gif": gif, "fuzz_codec_jpeg": jpeg, "fuzz_codec_tiff": tiff,
         "fuzz_codec_ico": ico, "fuzz_codec_wmf": {"shapes.wmf": wmf_file()}, "fuzz_codec_auto": all_formats,
-        "fuzz_exif": exif, "fuzz_raw_qkf": qkf_seeds, "fuzz_raw_tem": tem_seeds, "fuzz_dib": dib,
+        "fuzz_document": document, "fuzz_exif": exif, "fuzz_raw_qkf": qkf_seeds, "fuzz_raw_tem": tem_seeds, "fuzz_dib": dib,
     }
 
 

@@ -24,7 +24,7 @@ done
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
     targets=(fuzz_codec_bmp fuzz_codec_gif fuzz_codec_jpeg fuzz_codec_tiff fuzz_codec_ico fuzz_codec_wmf
-             fuzz_codec_auto fuzz_exif fuzz_raw_qkf fuzz_raw_tem fuzz_dib)
+             fuzz_codec_auto fuzz_document fuzz_exif fuzz_raw_qkf fuzz_raw_tem fuzz_dib)
 fi
 
 formats_of() {
