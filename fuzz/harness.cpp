@@ -2,11 +2,13 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
 
 #include "fuzz_target.h"
@@ -28,7 +30,7 @@ public:
         const std::string base = ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm"
                                  : tmp && *tmp                                         ? tmp
                                                                                        : "/tmp";
-        std::string pattern = base + "/imageio3-fuzz-XXXXXX";
+        std::string pattern = base + "/imageio3-fuzz-" + std::to_string(::getpid()) + "-XXXXXX";
         if (!::mkdtemp(pattern.data())) Fail("cannot create the scratch folder");
         path_ = pattern;
     }
