@@ -135,8 +135,10 @@ bool DecodeEntry(const IconEntry& entry, DecodeWhat what, DecodedImage& out) {
 // Reserved 0, type icon or cursor, and an entry whose data starts inside the file.
 bool RecogniseIco(Input in) { return in.data && !ReadDirectory(in).empty(); }
 
-// The largest entry, then the deepest, then the first; an entry that does not
-// decode gives way to the next.
+// The largest entry, then the deepest, then the first; an entry whose header
+// does not read gives way to the next. The chosen entry's pixels either decode
+// or the file fails: another entry would not be the picture the header read
+// described.
 bool DecodeIco(Input in, DecodeWhat what, DecodedImage& out) {
     if (!in.data) return false;
     std::vector<IconEntry> entries = ReadDirectory(in);
@@ -144,11 +146,16 @@ bool DecodeIco(Input in, DecodeWhat what, DecodedImage& out) {
         return a.area != b.area ? a.area > b.area : a.depth > b.depth;
     });
     for (const auto& entry : entries) {
-        DecodedImage image;
-        if (DecodeEntry(entry, what, image)) {
-            out = std::move(image);
+        DecodedImage header;
+        if (!DecodeEntry(entry, DecodeWhat::Header, header)) continue;
+        if (what == DecodeWhat::Header) {
+            out = std::move(header);
             return true;
         }
+        DecodedImage image;
+        if (!DecodeEntry(entry, what, image)) return false;
+        out = std::move(image);
+        return true;
     }
     return false;
 }

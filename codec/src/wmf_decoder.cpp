@@ -4,12 +4,16 @@
 // side is capped at 4096 pixels, the picture scaled down to fit. libwmf reads the
 // mapped bytes directly; its error and debug reports are switched off.
 //
+// libwmf never returns from a device-independent bitmap whose header size is 0,
+// so every bitmap header in the records is checked before libwmf sees the file.
+//
 // The device hands its picture over as a PNG stream through a sink: libwmf then
 // frees its own image, which it offers no way to free once handed out raw.
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <new>
@@ -28,8 +32,54 @@ constexpr double kDotsPerInch = 96.0;
 constexpr int32_t kPixelsPerMeter = 3780;  // 96 dpi
 constexpr double kLongestSide = 4096.0;
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
-constexpr size_t kPlaceableBytes = 22;
 constexpr size_t kLargestRecordField = 12;  // in the standard header, in 16-bit words
+
+constexpr size_t kPlaceableHeaderBytes = 22;
+constexpr size_t kMetaHeaderBytes = 18;
+constexpr size_t kRecordHeaderBytes = 6;  // size in 16-bit words, function
+constexpr uint16_t kEndOfFile = 0x0000;
+constexpr uint32_t kCoreHeaderBytes = 12;
+constexpr uint32_t kInfoHeaderBytes = 40;
+
+// Where a record's bitmap header starts. A blit without a source bitmap is told
+// apart by its size: the fixed fields only, (function >> 8) + 3 words.
+struct DibRecord {
+    uint16_t function;
+    uint32_t headerOffset;
+    bool mayOmitBitmap;
+};
+constexpr std::array<DibRecord, 5> kDibRecords{{
+    {0x0940, 22, true},   // DIBBITBLT
+    {0x0B41, 26, true},   // DIBSTRETCHBLT
+    {0x0F43, 28, false},  // STRETCHDIB
+    {0x0D33, 24, false},  // SETDIBTODEV
+    {0x0142, 10, false},  // DIBCREATEPATTERNBRUSH
+}};
+
+bool DibHeaderSound(const uint8_t* record, uint64_t recordBytes, const DibRecord& kind) {
+    if (kind.mayOmitBitmap && recordBytes == 2u * ((kind.function >> 8) + 3u)) return true;
+    if (kind.headerOffset + 4u > recordBytes) return false;
+    const uint32_t headerBytes = ReadLe32(record + kind.headerOffset);
+    if (headerBytes != kCoreHeaderBytes && headerBytes < kInfoHeaderBytes) return false;
+    return kind.headerOffset + static_cast<uint64_t>(headerBytes) <= recordBytes;
+}
+
+// Walks the records to the end record or the end of the data.
+bool RecordsSound(Input in) {
+    size_t pos = (ReadLe32(in.data) == kPlaceableKey ? kPlaceableHeaderBytes : 0) + kMetaHeaderBytes;
+    while (in.size - pos >= kRecordHeaderBytes) {
+        const uint8_t* record = in.data + pos;
+        const uint64_t bytes = 2 * static_cast<uint64_t>(ReadLe32(record));
+        const uint16_t function = ReadLe16(record + 4);
+        if (bytes < kRecordHeaderBytes || bytes > in.size - pos) return false;
+        if (function == kEndOfFile) return true;
+        const auto kind = std::find_if(kDibRecords.begin(), kDibRecords.end(),
+                                       [function](const DibRecord& r) { return r.function == function; });
+        if (kind != kDibRecords.end() && !DibHeaderSound(record, bytes, *kind)) return false;
+        pos += static_cast<size_t>(bytes);
+    }
+    return true;
+}
 
 class WmfSession {
 public:
@@ -102,7 +152,7 @@ void FlattenOnWhite(DecodedImage& out) {
 // libwmf allocates a buffer of the header's largest record before it reads any
 // record; no record can be longer than the file.
 bool LargestRecordFits(Input in) {
-    const size_t header = ReadLe32(in.data) == kPlaceableKey ? kPlaceableBytes : 0;
+    const size_t header = ReadLe32(in.data) == kPlaceableKey ? kPlaceableHeaderBytes : 0;
     const uint64_t largest = uint64_t{ReadLe32(in.data + header + kLargestRecordField)} * 2;
     return largest <= in.size - header;
 }
@@ -111,7 +161,7 @@ bool LargestRecordFits(Input in) {
 
 bool RecogniseWmf(Input in) {
     if (!in.data || in.size < 18) return false;
-    if (ReadLe32(in.data) == kPlaceableKey) return in.size >= 22 + 18;
+    if (ReadLe32(in.data) == kPlaceableKey) return in.size >= kPlaceableHeaderBytes + kMetaHeaderBytes;
     const uint16_t type = ReadLe16(in.data);
     const uint16_t headerWords = ReadLe16(in.data + 2);
     const uint16_t version = ReadLe16(in.data + 4);
@@ -119,7 +169,7 @@ bool RecogniseWmf(Input in) {
 }
 
 bool DecodeWmf(Input in, DecodeWhat what, DecodedImage& out) {
-    if (!RecogniseWmf(in) || !LargestRecordFits(in)) return false;
+    if (!RecogniseWmf(in) || !LargestRecordFits(in) || !RecordsSound(in)) return false;
     WmfSession session;
     wmfD_Rect bounds{};
     unsigned width = 0;

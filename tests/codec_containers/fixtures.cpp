@@ -126,6 +126,10 @@ Bytes MakeGif(int screenWidth, int screenHeight, const std::vector<GifColorType>
 }
 
 Metafile& Metafile::Record(uint16_t function, std::initializer_list<uint16_t> parameters) {
+    return Record(function, std::vector<uint16_t>(parameters));
+}
+
+Metafile& Metafile::Record(uint16_t function, const std::vector<uint16_t>& parameters) {
     records_.U32(static_cast<uint32_t>(3 + parameters.size())).U16(function);
     for (uint16_t p : parameters) records_.U16(p);
     maxRecord_ = std::max<uint32_t>(maxRecord_, static_cast<uint32_t>(3 + parameters.size()));

@@ -69,6 +69,7 @@ Bytes MakeGif(int screenWidth, int screenHeight, const std::vector<GifColorType>
 class Metafile {
 public:
     Metafile& Record(uint16_t function, std::initializer_list<uint16_t> parameters);
+    Metafile& Record(uint16_t function, const std::vector<uint16_t>& parameters);
     // A white 1440 x 1440 window with a red square from (360, 360) to (1080, 1080),
     // no outlines. libwmf sizes the picture to what is drawn, so the white covers all.
     Metafile& RedSquare();
