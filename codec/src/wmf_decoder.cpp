@@ -18,7 +18,6 @@
 #include <cmath>
 #include <new>
 #include <utility>
-#include <vector>
 
 #include "dib_output.h"
 #include "format_table.h"
@@ -56,12 +55,20 @@ constexpr std::array<DibRecord, 5> kDibRecords{{
     {0x0142, 10, false},  // DIBCREATEPATTERNBRUSH
 }};
 
+// The bitmap header and its colour table lie inside the record: libwmf sizes its
+// colour table from the header before it reads a byte of it.
 bool DibHeaderSound(const uint8_t* record, uint64_t recordBytes, const DibRecord& kind) {
     if (kind.mayOmitBitmap && recordBytes == 2u * ((kind.function >> 8) + 3u)) return true;
     if (kind.headerOffset + 4u > recordBytes) return false;
-    const uint32_t headerBytes = ReadLe32(record + kind.headerOffset);
+    const uint8_t* header = record + kind.headerOffset;
+    const uint32_t headerBytes = ReadLe32(header);
     if (headerBytes != kCoreHeaderBytes && headerBytes < kInfoHeaderBytes) return false;
-    return kind.headerOffset + static_cast<uint64_t>(headerBytes) <= recordBytes;
+    if (kind.headerOffset + static_cast<uint64_t>(headerBytes) > recordBytes) return false;
+    const bool core = headerBytes == kCoreHeaderBytes;
+    const uint16_t bitCount = ReadLe16(header + (core ? 10 : 14));
+    const uint64_t used = core ? 0 : ReadLe32(header + 32);
+    const uint64_t entries = used ? used : bitCount <= 8 ? uint64_t{1} << bitCount : 0;
+    return kind.headerOffset + headerBytes + entries * (core ? 3 : 4) <= recordBytes;
 }
 
 // Walks the records to the end record or the end of the data.

@@ -87,6 +87,10 @@ TEST(WmfDecoder, ChecksEveryBitmapHeaderBeforePlaying) {
         std::vector<uint16_t> cut = RedPixelDib(40);
         cut.resize(8);  // the header runs past the record
         EXPECT_FALSE(DecodeBytes(WithDibRecord(c, cut)));
+        std::vector<uint16_t> hugeTable = RedPixelDib(40);
+        hugeTable[16] = 0x6E9C;  // biClrUsed 2627509404: a colour table far beyond the record
+        hugeTable[17] = 0x9C9C;
+        EXPECT_FALSE(DecodeBytes(WithDibRecord(c, hugeTable)));
     }
 }
 
