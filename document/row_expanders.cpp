@@ -13,13 +13,15 @@ namespace {
 
 using Expander = int32_t (*)(const DibSource&, const ImageDesc&);
 
-// Calls row(source row, destination row) from the bottom row of the picture up.
+// Calls row(source row, destination row) for every row, in memory order.
 template <class Row>
 void ForEachRow(const DibSource& source, const ImageDesc& destination, Row&& row) {
     const int64_t sourceStride = SourceRowBytes(source.bitCount, destination.width);
     const int64_t height = destination.height;
-    for (int64_t r = 0; r < height; ++r)
-        row(source.rows + r * sourceStride, destination.bits + (height - 1 - r) * destination.stride);
+    for (int64_t r = 0; r < height; ++r) {
+        const int64_t target = source.topRowFirst ? r : height - 1 - r;
+        row(source.rows + r * sourceStride, destination.bits + target * destination.stride);
+    }
 }
 
 int32_t Expand32(const DibSource& source, const ImageDesc& destination) {

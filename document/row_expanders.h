@@ -26,6 +26,7 @@ struct DibSource {
     uint32_t compression = 0;       // 16 bits only: 0 (5-5-5) or 3 (bit fields)
     uint32_t masks[3] = {};         // 16-bit bit fields: red, green, blue
     Palette palette;                // 1, 2, 4 and 8 bits
+    bool topRowFirst = false;       // rows in delivery order: the first row in memory is the top
 };
 
 // Source row length in bytes for a width at a depth.
@@ -37,7 +38,8 @@ int64_t SourceRowBytes(int32_t bitCount, int64_t width);
 DibSource SourceOf(const BITMAPINFO& info, const uint8_t* rows);
 
 // Writes destination.height rows of destination.width pixels into destination.bits
-// at destination.stride, source row r to destination row height - 1 - r; only pixel
+// at destination.stride, source row r to destination row height - 1 - r (row r with
+// topRowFirst); only pixel
 // bytes are written. The source holds SourceRowBytes x height bytes. 16-bit bit
 // fields take any masks: each channel is scaled to 8 bits by its own mask, which
 // for 5-6-5, 5-5-5 and 4-4-4 leaves the low-order bits 0. Returns 0 for a depth

@@ -1,9 +1,9 @@
 #include "writing/dib_conversion.h"
 
 #include "document/image_desc.h"
+#include "document/row_expanders.h"
 #include "platform.h"
 #include "writing/dib_layout.h"
-#include "writing/rows_in_order.h"
 
 namespace imageio3 {
 namespace {
@@ -47,8 +47,8 @@ int32_t ConvertDib(ImageDocument& document, DibHandle dib, ImageDesc* raster) {
     source.rows = rows->rows;
     source.bitCount = layout->bitCount;
     source.palette = rows->palette;
-    return ExpandRowsInOrder(source, rows->stride, document.desc,
-                             layout->topDown ? RowOrder::Same : RowOrder::Flip);
+    source.topRowFirst = layout->topDown;
+    return ExpandRows(source, document.desc);
 }
 
 }  // namespace imageio3

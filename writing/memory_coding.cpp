@@ -3,7 +3,7 @@
 #include <new>
 
 #include "document/image_desc.h"
-#include "writing/rows_in_order.h"
+#include "document/row_expanders.h"
 
 namespace imageio3 {
 namespace {
@@ -51,7 +51,9 @@ std::unique_ptr<MemoryResult> TakeDecoded(CodecImage& codec, const BITMAPINFO& i
     desc.height = h.biHeight;
     desc.stride = static_cast<int32_t>(stride);
     desc.bits = result->raster.data();
-    if (!ExpandRowsInOrder(SourceOf(info, rows.data()), sourceStride, desc, RowOrder::Same)) return nullptr;
+    DibSource source = SourceOf(info, rows.data());
+    source.topRowFirst = true;  // the memory codec delivers the top row first
+    if (!ExpandRows(source, desc)) return nullptr;
     return result;
 }
 
