@@ -100,6 +100,11 @@ bool ImageDocument::ReplaceRaster(size_t size) {
     return static_cast<bool>(raster_);
 }
 
+void ImageDocument::AdoptRaster(platform::PageBuffer raster) {
+    raster_ = std::move(raster);
+    desc.bits = raster_.data();
+}
+
 void ImageDocument::ReleaseRaster() {
     raster_.Reset();
     desc.bits = nullptr;

@@ -37,6 +37,8 @@ public:
     // Releases the current raster, then allocates a zero-filled one of `size` bytes
     // into desc.bits. False (bits null) when it cannot be had; size 0 leaves bits null.
     bool ReplaceRaster(size_t size);
+    // Releases the current raster and takes `raster` into desc.bits.
+    void AdoptRaster(platform::PageBuffer raster);
     void ReleaseRaster();
     // Header-only descriptor: width, height, 24-bit stride and defaults, bits null.
     void DescribeHeaderOnly(int32_t width, int32_t height);

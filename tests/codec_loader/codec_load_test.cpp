@@ -54,6 +54,26 @@ TEST(CodecLoad, ExpandsToTwentyFourBitsBottomRowFirst) {
     EXPECT_TRUE(d.messages.messages().empty());
 }
 
+// At a width that is a multiple of 4 the rows go straight into the raster; the
+// picture and the codec calls are the same.
+TEST(CodecLoad, RowsThatFitTheRasterArriveUpright) {
+    for (const int32_t height : {1, 2, 3, 4}) {
+        SCOPED_TRACE(height);
+        CodecDocument d;
+        SetPicture24(d.script, 8, height);
+        ASSERT_EQ(d.Load("a.jpg"), 1);
+        const auto& desc = d.document.desc;
+        EXPECT_EQ(desc.stride, 24);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < 8; ++x)
+                EXPECT_EQ(PixelAt(desc, x, y), (Bytes{static_cast<uint8_t>(height - 1 - y), static_cast<uint8_t>(x), 7}));
+        EXPECT_EQ(d.script.objectsAlive, 0);
+        const std::vector<std::string> calls{"DecodeImage",        "GetImgBitsBufSize", "GetBITMAPINFO",
+                                             "SetTopDownBottomUp:1", "GetImgBitsBuffer"};
+        EXPECT_EQ(d.script.calls, calls);
+    }
+}
+
 // Top-down headers describe rows that SetTopDownBottomUp(1) still delivers bottom row first.
 TEST(CodecLoad, NegativeHeaderHeightGivesPositiveHeightSameRowOrder) {
     CodecDocument d;
@@ -245,13 +265,16 @@ TEST(CodecLoad, MissingHeaderBufferIsTold) {
 }
 
 TEST(CodecLoad, MissingPixelMemoryFailsSilently) {
-    for (uint64_t skip : {1, 2}) {  // the pixel buffer, then the raster
+    struct Case { int32_t width; uint64_t skip; };
+    // Width 5: the pixel buffer, then the raster. Width 4: the rows go straight into the raster.
+    for (const Case c : {Case{5, 1}, Case{5, 2}, Case{4, 1}}) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << ", allocation " << c.skip);
         CodecDocument d;
-        SetPicture24(d.script, 4, 4);
-        platform::FailPageAllocation(skip);
-        EXPECT_EQ(d.Load("a.jpg"), 0) << skip;
-        EXPECT_EQ(d.document.desc.bits, nullptr) << skip;
-        EXPECT_TRUE(d.messages.messages().empty()) << skip;
+        SetPicture24(d.script, c.width, 4);
+        platform::FailPageAllocation(c.skip);
+        EXPECT_EQ(d.Load("a.jpg"), 0);
+        EXPECT_EQ(d.document.desc.bits, nullptr);
+        EXPECT_TRUE(d.messages.messages().empty());
     }
 }
 
@@ -444,21 +467,24 @@ private:
 TEST(CodecLoad, CodecObjectGoesBeforeTheRasterWhenItCan) {
     struct Case {
         const char* name;
+        int32_t width;
         int32_t keepAlpha;
         bool alphaPlane;
         uint64_t allocationsBefore;  // header buffer, pixel buffer[, raster]
+        uint64_t allocations;
     };
-    for (const Case& c : {Case{"24-bit path", 0, true, 2}, Case{"kept depth", 1, false, 2},
-                          Case{"with alpha", 1, true, 3}}) {
+    // At width 4 the rows go straight into the raster: there is no second buffer.
+    for (const Case& c : {Case{"24-bit path", 5, 0, true, 2, 3}, Case{"kept depth", 5, 1, false, 2, 3},
+                          Case{"with alpha", 5, 1, true, 3, 3}, Case{"straight into the raster", 4, 0, false, 2, 2}}) {
         CodecDocument d;
-        SetPicture24(d.script, 4, 4);
-        if (c.alphaPlane) d.script.alpha.assign(16, 1);
+        SetPicture24(d.script, c.width, 4);
+        if (c.alphaPlane) d.script.alpha.assign(static_cast<size_t>(c.width) * 4, 1);
         uint64_t atDestruction = 0;
         d.services.createCodec = [&] { return std::make_unique<WatchedCodec>(d.script, atDestruction); };
         const uint64_t start = platform::ReadCounters().pageAllocs;
         ASSERT_EQ(d.Load("a.tif", c.keepAlpha), 1) << c.name;
         EXPECT_EQ(atDestruction - start, c.allocationsBefore) << c.name;
-        EXPECT_EQ(platform::ReadCounters().pageAllocs - start, 3u) << c.name;
+        EXPECT_EQ(platform::ReadCounters().pageAllocs - start, c.allocations) << c.name;
     }
 }
 
