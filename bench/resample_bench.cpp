@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "component/loader.h"
-#include "component/sibling_slots.h"
-#include "document/image_desc.h"
-#include "platform.h"
+#include "protocol/loader.h"
+#include "protocol/sibling_slots.h"
+#include "raster/image_desc.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -1,10 +1,13 @@
+# The version script of every family module: CreateClassOnce alone.
+set(IMAGEIO3_MODULE_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/module_exports.map)
+
 # A module of the family: a shared library named as the family names it
 # (resample3.so for "resample3.dll") that exports CreateClassOnce and nothing else
 # unless EXPORTS names another version script.
 function(imageio3_add_module name)
   cmake_parse_arguments(ARG "" "EXPORTS;OUTPUT_NAME;OUTPUT_DIRECTORY" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_EXPORTS)
-    set(ARG_EXPORTS ${CMAKE_SOURCE_DIR}/component/exports.map)
+    set(ARG_EXPORTS ${IMAGEIO3_MODULE_EXPORTS})
   endif()
   add_library(${name} SHARED ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE imageio3_protocol ${ARG_LIBRARIES})

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "imgcodec/codec_image.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace fuzz {
 

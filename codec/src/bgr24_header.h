@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imgcodec/dib_types.h"
+#include "imageio3/dib_types.h"
 
 namespace imgcodec {
 

@@ -1,6 +1,6 @@
 #include "decoded_image.h"
 
-#include "huge_pages.h"
+#include "platform/huge_pages.h"
 
 #include <algorithm>
 #include <limits>

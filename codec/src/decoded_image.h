@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "imgcodec/dib_types.h"
+#include "imageio3/dib_types.h"
 
 namespace imgcodec {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "imgcodec/dib_types.h"
+#include "imageio3/dib_types.h"
 
 namespace imgcodec {
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "imgcodec/dib_types.h"
+#include "imageio3/dib_types.h"
 
 namespace imgcodec {
 

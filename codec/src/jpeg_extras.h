@@ -2,7 +2,7 @@
 #pragma once
 
 #include "decoded_image.h"
-#include "imgcodec/exif_info.h"
+#include "imageio3/exif_info.h"
 
 namespace imgcodec {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "commands.h"
-#include "imgcodec/exif_info.h"
+#include "imageio3/exif_info.h"
 
 namespace host {
 

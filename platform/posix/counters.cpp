@@ -1,6 +1,6 @@
 #include "counters.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "counters.h"
-#include "huge_pages.h"
-#include "platform.h"
+#include "platform/huge_pages.h"
+#include "platform/platform.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace platform {
 namespace {

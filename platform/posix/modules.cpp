@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "counters.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace platform {
 namespace {

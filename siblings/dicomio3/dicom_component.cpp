@@ -3,8 +3,8 @@
 #include <memory>
 #include <new>
 
-#include "component/component_base.h"
-#include "component/sibling_slots.h"
+#include "protocol/component_base.h"
+#include "protocol/sibling_slots.h"
 #include "dcmtk_runtime.h"
 #include "dicom_picture.h"
 #include "secondary_capture.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "bmp_file.h"
-#include "component/component_base.h"
-#include "component/sibling_slots.h"
+#include "protocol/component_base.h"
+#include "protocol/sibling_slots.h"
 #include "relay_folder.h"
 
 namespace {

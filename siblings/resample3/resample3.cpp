@@ -1,8 +1,8 @@
 // resample3: scales 24-bit rasters in document layout for fit and fill delivery.
 #include <new>
 
-#include "component/component_base.h"
-#include "component/sibling_slots.h"
+#include "protocol/component_base.h"
+#include "protocol/sibling_slots.h"
 #include "zimg_scaler.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "document/image_desc.h"
+#include "raster/image_desc.h"
 #include "expect_desc.h"
 
 namespace codectest {

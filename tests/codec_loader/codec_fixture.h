@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/image_document.h"
-#include "imgcodec/dib_types.h"
+#include "imageio3/dib_types.h"
 #include "scripted_codec.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "codec_fixture.h"
-#include "document/image_desc.h"
+#include "raster/image_desc.h"
 
 namespace {
 

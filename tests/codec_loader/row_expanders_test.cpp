@@ -1,11 +1,11 @@
-#include "document/row_expanders.h"
+#include "raster/row_expanders.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "codec_fixture.h"
-#include "document/image_desc.h"
+#include "raster/image_desc.h"
 
 namespace {
 

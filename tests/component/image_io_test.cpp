@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "component/component_base.h"
+#include "protocol/component_base.h"
 #include "component/image_io.h"
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "double_module.h"
 #include "expect_desc.h"
 #include "scripted_codec.h"
@@ -67,8 +67,8 @@ TEST_F(ImageIOTest, ConstructionLeavesEveryFieldEmpty) {
     EXPECT_FALSE(io().currentDocument);
     EXPECT_FALSE(io().resampler);
     EXPECT_EQ(io().errorCode, 0);
-    EXPECT_FALSE(io().memoryCodec);
-    EXPECT_FALSE(io().memoryResult);
+    EXPECT_FALSE(io().memoryCoder.hasCodec());
+    EXPECT_FALSE(io().memoryCoder.lastResult());
 }
 
 struct SlotCase {
@@ -143,7 +143,7 @@ TEST_F(ImageIOTest, EverySlotReachesItsOperation) {
              return CallSlot<DecodeFromMemoryFn>(o, kSlotDecodeFromMemory, static_cast<const uint8_t*>(nullptr),
                                                  uint32_t{0}, uint32_t{0}, static_cast<ImageDesc**>(nullptr));
          },
-         0, [](ImageIO& o) { EXPECT_FALSE(o.memoryResult); }},
+         0, [](ImageIO& o) { EXPECT_FALSE(o.memoryCoder.lastResult()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,10 +313,12 @@ TEST(ImageIOTeardown, ClosesTheDocumentThenReleasesTheResamplerThenTheMemoryCode
     ASSERT_EQ(io->Open(dir.path().c_str(), &request, 1, nullptr), 1);
     io->currentDocument->collage = ComponentRef::Load(siblings::collage::kFile);
     io->resampler = ComponentRef::Load(siblings::resample::kFile);
-    io->memoryCodec = io->services.createCodec();
-    io->memoryResult = std::make_unique<MemoryResult>();
-    io->memoryResult->raster = platform::PageBuffer::Allocate(16);
-    ASSERT_TRUE(io->currentDocument->collage && io->resampler && io->memoryCodec && io->memoryResult->raster);
+    script.info.bmiHeader = BITMAPINFOHEADER{40, 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    script.rows.assign(16, 0);
+    const uint8_t encoded[4] = {1, 2, 3, 4};
+    ImageDesc* decoded = nullptr;
+    ASSERT_EQ(io->memoryCoder.Decode(encoded, sizeof encoded, 3, &decoded), 1);
+    ASSERT_TRUE(io->currentDocument->collage && io->resampler && io->memoryCoder.hasCodec() && decoded->bits);
 
     CallSlot<DestroyFn>(io, kSlotDestroy, uint32_t{1});
     EXPECT_EQ(log.events, (std::vector<std::string>{"collage with the codec alive", "resampler with the codec alive"}));

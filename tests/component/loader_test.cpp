@@ -2,10 +2,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "component/loader.h"
-#include "component/sibling_slots.h"
+#include "protocol/loader.h"
+#include "protocol/sibling_slots.h"
 #include "double_module.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // only export.
 #include <gtest/gtest.h>
 
-#include "component/loader.h"
+#include "protocol/loader.h"
 #include "imageio3/imageio3.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "delivery/deliveries.h"
 #include "double_module.h"
 #include "rasters.h"

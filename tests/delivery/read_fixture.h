@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "component/image_io.h"
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "double_module.h"
 #include "scripted_codec.h"
 #include "test_support.h"

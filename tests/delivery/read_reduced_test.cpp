@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "component/image_io.h"
-#include "component/sibling_slots.h"
-#include "delivery/fit_geometry.h"
+#include "protocol/sibling_slots.h"
+#include "raster/fit_geometry.h"
 #include "double_module.h"
 #include "rasters.h"
 #include "test_support.h"

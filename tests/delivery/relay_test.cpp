@@ -1,6 +1,6 @@
 // RelayFile: Open and a fit or fill Read into a raster of the asked size, handed
 // to relay3 with the two values passed through.
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "delivery/relay.h"
 #include "read_fixture.h"
 

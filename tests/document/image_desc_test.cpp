@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "document/image_desc.h"
+#include "raster/image_desc.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // a nonzero expected tag.
 #include <gtest/gtest.h>
 
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "sibling_fixture.h"
 
 namespace {

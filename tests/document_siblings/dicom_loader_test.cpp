@@ -2,7 +2,7 @@
 // pixel rows moved from four-byte to even stride.
 #include <gtest/gtest.h>
 
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "sibling_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "document/loaders.h"
 #include "sibling_fixture.h"
 

@@ -2,7 +2,7 @@
 // load's target, or at the header's 32 x 32 without one.
 #include <gtest/gtest.h>
 
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "sibling_fixture.h"
 
 namespace {

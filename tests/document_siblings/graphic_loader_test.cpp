@@ -2,7 +2,7 @@
 // pass into the document's zero-filled raster, both on the document's descriptor.
 #include <gtest/gtest.h>
 
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "sibling_fixture.h"
 
 namespace {

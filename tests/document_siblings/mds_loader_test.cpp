@@ -2,7 +2,7 @@
 // handed back with FreeMdsImage.
 #include <gtest/gtest.h>
 
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "sibling_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "component/image_io.h"
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "sibling_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // collage3: collage documents; the object is kept by the document between reads.
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "double_common.h"
 
 namespace {

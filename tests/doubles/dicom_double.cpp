@@ -1,5 +1,5 @@
 // dicomio3: DICOM files. GetPixelData fills rows padded to four bytes.
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "double_common.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "component/component_base.h"
+#include "protocol/component_base.h"
 #include "double_control.h"
 #include "imageio3/imageio3.h"
 

@@ -1,8 +1,8 @@
 // The doubles themselves: found through the search order, recorded, configurable.
 #include <gtest/gtest.h>
 
-#include "component/loader.h"
-#include "component/sibling_slots.h"
+#include "protocol/loader.h"
+#include "protocol/sibling_slots.h"
 #include "double_module.h"
 #include "test_support.h"
 

@@ -1,5 +1,5 @@
 // figure3: shape files, drawn into the caller's raster.
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "double_common.h"
 
 namespace {

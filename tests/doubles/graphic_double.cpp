@@ -1,5 +1,5 @@
 // grafdoc3: graphic documents, read in two calls (size, then pixels).
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "double_common.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // mdsio3: mds pictures.
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "double_common.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // relay3: receives a delivered raster.
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "double_common.h"
 
 namespace {

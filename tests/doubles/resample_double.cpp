@@ -1,6 +1,6 @@
 // resample3: a deterministic nearest-neighbour scaler, so that tests can see where
 // every source pixel lands: destination (x, y) takes source (x * SW / DW, y * SH / DH).
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "double_common.h"
 
 namespace {

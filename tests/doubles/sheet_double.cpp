@@ -1,5 +1,5 @@
 // sheet3: page documents.
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "double_common.h"
 
 namespace {

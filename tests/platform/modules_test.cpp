@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace {

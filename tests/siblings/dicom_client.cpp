@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "test_support.h"
 
 namespace testsupport {

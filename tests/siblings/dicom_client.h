@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "component/loader.h"
+#include "protocol/loader.h"
 #include "imageio3/imageio3.h"
-#include "imgcodec/dib_types.h"
+#include "imageio3/dib_types.h"
 
 namespace testsupport {
 

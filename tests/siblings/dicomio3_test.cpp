@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "dicom_client.h"
 #include "dicom_fixtures.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace testsupport {

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "component/image_io.h"
-#include "component/loader.h"
-#include "component/sibling_slots.h"
+#include "protocol/loader.h"
+#include "protocol/sibling_slots.h"
 #include "double_module.h"
 #include "test_support.h"
 

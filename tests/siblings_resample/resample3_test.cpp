@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "component/loader.h"
-#include "component/sibling_slots.h"
+#include "protocol/loader.h"
+#include "protocol/sibling_slots.h"
 #include "reference_lanczos.h"
 #include "test_support.h"
 

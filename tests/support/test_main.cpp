@@ -2,7 +2,7 @@
 // to unloads; a test that leaves either unbalanced fails.
 #include <gtest/gtest.h>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "dib_block.h"
 #include "scripted_codec.h"
 #include "test_support.h"
-#include "writing/dib.h"
+#include "interchange/dib.h"
 
 namespace {
 

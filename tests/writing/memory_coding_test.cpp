@@ -6,7 +6,7 @@
 #include "component/image_io.h"
 #include "scripted_codec.h"
 #include "test_raster.h"
-#include "writing/memory_coding.h"
+#include "interchange/memory_coding.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ protected:
     }
     int32_t Decode(ImageDesc** result) {
         const uint8_t data[4] = {1, 2, 3, 4};
-        return DecodeFromMemory(io_, data, sizeof data, 3, result);
+        return io_.memoryCoder.Decode(data, sizeof data, 3, result);
     }
 
     CodecScript script_;
@@ -48,7 +48,7 @@ TEST_F(MemoryCoding, QualityIsTakenOnlyForJpegBetween1And100) {
         SCOPED_TRACE(std::to_string(s.type) + " / " + std::to_string(s.quality));
         uint8_t* out = nullptr;
         int32_t length = 0;
-        ASSERT_EQ(EncodeToMemory(io_, &out, &length, s.type, &raster.desc, s.quality), 1);
+        ASSERT_EQ(io_.memoryCoder.Encode(&out, &length, s.type, &raster.desc, s.quality), 1);
         EXPECT_EQ(script_.lastQuality, s.expected);
         EXPECT_EQ(script_.encodedType, s.type);
     }
@@ -60,7 +60,7 @@ TEST_F(MemoryCoding, EncodeHandsTheRasterOverUnchanged) {
     script_.encodeImage = 5;
     uint8_t* out = nullptr;
     int32_t length = 0;
-    EXPECT_EQ(EncodeToMemory(io_, &out, &length, 3, &raster.desc, 90), 5);
+    EXPECT_EQ(io_.memoryCoder.Encode(&out, &length, 3, &raster.desc, 90), 5);
     EXPECT_EQ(script_.encodedHeader.bmiHeader, writingtest::Header24(5, 2, 32));
     EXPECT_EQ(script_.encodedBits, raster.bytes);
     EXPECT_EQ(out, script_.encodedOutput.data());
@@ -71,7 +71,7 @@ TEST_F(MemoryCoding, EncodeDescribesAnEvenStrideThroughTheImageSize) {
     TestRaster raster(2, 3);  // stride 6, not a DIB stride
     uint8_t* out = nullptr;
     int32_t length = 0;
-    ASSERT_EQ(EncodeToMemory(io_, &out, &length, 1, &raster.desc, 0), 1);
+    ASSERT_EQ(io_.memoryCoder.Encode(&out, &length, 1, &raster.desc, 0), 1);
     EXPECT_EQ(script_.encodedHeader.bmiHeader.biSizeImage, 18u);
     EXPECT_EQ(script_.encodedBits, raster.bytes);
 }
@@ -93,11 +93,11 @@ TEST_F(MemoryCoding, EncodeRefusesWhatItCannotDescribe) {
         SCOPED_TRACE(c.name);
         ImageDesc desc = good.desc;
         c.change(desc);
-        EXPECT_EQ(EncodeToMemory(io_, &out, &length, 3, &desc, 100), 0);
+        EXPECT_EQ(io_.memoryCoder.Encode(&out, &length, 3, &desc, 100), 0);
     }
-    EXPECT_EQ(EncodeToMemory(io_, &out, &length, 3, nullptr, 100), 0);
-    EXPECT_EQ(EncodeToMemory(io_, nullptr, &length, 3, &good.desc, 100), 0);
-    EXPECT_EQ(EncodeToMemory(io_, &out, nullptr, 3, &good.desc, 100), 0);
+    EXPECT_EQ(io_.memoryCoder.Encode(&out, &length, 3, nullptr, 100), 0);
+    EXPECT_EQ(io_.memoryCoder.Encode(nullptr, &length, 3, &good.desc, 100), 0);
+    EXPECT_EQ(io_.memoryCoder.Encode(&out, nullptr, 3, &good.desc, 100), 0);
     EXPECT_EQ(std::count(script_.calls.begin(), script_.calls.end(), "EncodeImageMemory"), 0);
     EXPECT_EQ(script_.lastQuality, 0);
 }
@@ -111,7 +111,7 @@ TEST_F(MemoryCoding, DecodeCopiesPixelBytesInDeliveryOrder) {
         Script(c.width, 3, 24, c.sourceStride);
         ImageDesc* result = nullptr;
         ASSERT_EQ(Decode(&result), 1);
-        ASSERT_EQ(result, &io_.memoryResult->desc);
+        ASSERT_EQ(result, &io_.memoryCoder.lastResult()->desc);
         EXPECT_EQ(result->reserved, 0);
         EXPECT_EQ(result->width, c.width);
         EXPECT_EQ(result->height, 3);
@@ -166,7 +166,7 @@ TEST_F(MemoryCoding, OnlyTheLastSuccessfulDecodeIsKept) {
     EXPECT_EQ(after.pageFrees - before.pageFrees, 2u);
     EXPECT_EQ(second->width, 2);
     EXPECT_EQ(second->height, 4);
-    EXPECT_EQ(io_.memoryResult->desc.width, 2);
+    EXPECT_EQ(io_.memoryCoder.lastResult()->desc.width, 2);
 }
 
 TEST_F(MemoryCoding, AFailedDecodeKeepsTheFirstResultAndLeavesResultAlone) {
@@ -195,13 +195,13 @@ TEST_F(MemoryCoding, AFailedDecodeKeepsTheFirstResultAndLeavesResultAlone) {
         ImageDesc* result = &sentinel;
         EXPECT_EQ(Decode(&result), 0);
         EXPECT_EQ(result, &sentinel);
-        ASSERT_EQ(io_.memoryResult->desc.bits, first->bits);
-        EXPECT_EQ(io_.memoryResult->desc.width, 5);
+        ASSERT_EQ(io_.memoryCoder.lastResult()->desc.bits, first->bits);
+        EXPECT_EQ(io_.memoryCoder.lastResult()->desc.width, 5);
         EXPECT_EQ(std::vector<uint8_t>(first->bits, first->bits + 32), firstPixels);
     }
     ImageDesc* result = first;
-    EXPECT_EQ(DecodeFromMemory(io_, nullptr, 4, 3, &result), 0);
-    EXPECT_EQ(DecodeFromMemory(io_, firstPixels.data(), 4, 3, nullptr), 0);
+    EXPECT_EQ(io_.memoryCoder.Decode(nullptr, 4, 3, &result), 0);
+    EXPECT_EQ(io_.memoryCoder.Decode(firstPixels.data(), 4, 3, nullptr), 0);
 }
 
 TEST(MemoryCodingNoCodec, BothOperationsFailWithoutACodecObject) {
@@ -209,11 +209,11 @@ TEST(MemoryCodingNoCodec, BothOperationsFailWithoutACodecObject) {
     TestRaster raster(2, 2);
     uint8_t* out = nullptr;
     int32_t length = 0;
-    EXPECT_EQ(EncodeToMemory(io, &out, &length, 3, &raster.desc, 90), 0);
+    EXPECT_EQ(io.memoryCoder.Encode(&out, &length, 3, &raster.desc, 90), 0);
     ImageDesc* result = nullptr;
-    EXPECT_EQ(DecodeFromMemory(io, raster.bytes.data(), 4, 3, &result), 0);
+    EXPECT_EQ(io.memoryCoder.Decode(raster.bytes.data(), 4, 3, &result), 0);
     EXPECT_EQ(result, nullptr);
-    EXPECT_EQ(io.memoryResult, nullptr);
+    EXPECT_EQ(io.memoryCoder.lastResult(), nullptr);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include "dib_block.h"
 #include "test_raster.h"
-#include "writing/dib.h"
-#include "writing/save_file.h"
+#include "interchange/dib.h"
+#include "interchange/save_file.h"
 
 namespace writingtest {
 

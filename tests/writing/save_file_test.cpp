@@ -5,14 +5,14 @@
 #include <cstring>
 #include <string>
 
-#include "component/sibling_slots.h"
+#include "protocol/sibling_slots.h"
 #include "double_module.h"
 #include "resolution_cases.h"
 #include "save_case.h"
 #include "scripted_codec.h"
 #include "test_raster.h"
 #include "test_support.h"
-#include "writing/save_file.h"
+#include "interchange/save_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imageio3/imageio3.h"
-#include "imgcodec/dib_types.h"
+#include "imageio3/dib_types.h"
 
 inline bool operator==(const BITMAPINFOHEADER& a, const BITMAPINFOHEADER& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;

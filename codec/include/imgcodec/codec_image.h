@@ -62,8 +62,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "imgcodec/dib_types.h"
-#include "imgcodec/exif_info.h"
+#include "imageio3/dib_types.h"
+#include "imageio3/exif_info.h"
 
 #define IMGCODEC_API __attribute__((visibility("default")))
 

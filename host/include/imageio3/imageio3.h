@@ -67,7 +67,7 @@ struct ExifRecord {
     uint8_t exifResult;    // 0 = the file has no EXIF record
     uint8_t pad[3];
     uint8_t reserved[80];
-    uint8_t info[1220];    // JPGEXIFINFO (imgcodec/exif_info.h)
+    uint8_t info[1220];    // JPGEXIFINFO (imageio3/exif_info.h)
 };
 
 struct SaveRequest {
@@ -91,6 +91,10 @@ struct DibBlock {
     size_t size;
 };
 using DibHandle = DibBlock*;
+
+// The component's error code after a failed Open or Read; every other failure
+// leaves it as it was.
+enum ErrorCode : int32_t { kErrorNone = 0, kErrorMode = 1, kErrorDepthMode = 2, kErrorNoDocument = 3 };
 
 // Operation slots of ImageIO, after the three base slots.
 enum ImageIOSlot : int {

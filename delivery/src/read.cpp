@@ -1,0 +1,82 @@
+#include "delivery/read.h"
+
+#include <array>
+
+#include "delivery/deliveries.h"
+
+namespace imageio3 {
+namespace {
+
+constexpr uint8_t kExifOnly = 2;
+
+enum class AlphaRule { Never, Always, UnlessHost24 };
+using DeliverFn = int32_t (*)(ComponentRef& resampler, const ImageDesc& source, const ImageDesc& host, void* auxiliary);
+
+// How one delivery mode loads the document and hands it over.
+struct DeliveryMode {
+    AlphaRule keepAlpha;
+    bool resampled;  // the load is told the host's raster as its fit target
+    DeliverFn deliver;
+};
+
+int32_t DeliverAsIs(ComponentRef&, const ImageDesc& source, const ImageDesc& host, void*) {
+    return AsIsCopy(source, host);
+}
+int32_t DeliverFit(ComponentRef& resampler, const ImageDesc& source, const ImageDesc& host, void*) {
+    return FitFill(resampler, source, host, FitMode::Fit);
+}
+int32_t DeliverFill(ComponentRef& resampler, const ImageDesc& source, const ImageDesc& host, void*) {
+    return FitFill(resampler, source, host, FitMode::Fill);
+}
+int32_t DeliverAdapted(ComponentRef&, const ImageDesc& source, const ImageDesc& host, void* auxiliary) {
+    return Adapt(source, host, static_cast<const ImageDesc*>(auxiliary));
+}
+
+// Indexed by deliveryMode; the resampling modes pass their own number to the load
+// as its thumbnail mode.
+constexpr std::array kModes = {
+    DeliveryMode{AlphaRule::UnlessHost24, false, DeliverAsIs},
+    DeliveryMode{AlphaRule::Never, true, DeliverFit},
+    DeliveryMode{AlphaRule::Never, true, DeliverFill},
+    DeliveryMode{AlphaRule::Always, false, DeliverAdapted},
+    DeliveryMode{AlphaRule::Never, true, DeliverFit},
+    DeliveryMode{AlphaRule::Never, true, DeliverFill},
+};
+
+LoadOptions OptionsFor(const ImageDocument& document, uint8_t mode, const ImageDesc& host) {
+    const DeliveryMode& entry = kModes[mode];
+    LoadOptions options;
+    options.path = document.path;
+    options.keepAlpha = entry.keepAlpha == AlphaRule::Always ||
+                        (entry.keepAlpha == AlphaRule::UnlessHost24 && host.bitsPerPixel != 24);
+    options.thumbnailMode = entry.resampled ? mode : 0;
+    options.fitTarget = entry.resampled ? &host : nullptr;
+    return options;
+}
+
+}  // namespace
+
+int32_t Read(ReadContext context, const ReadRequest* request, int32_t mode, ImageDesc* raster, void* auxiliary) {
+    if (!context.document) {
+        context.errorCode = kErrorNoDocument;
+        return 0;
+    }
+    if (mode != 1) {
+        context.errorCode = kErrorMode;
+        return 0;
+    }
+    if (!request) return 0;
+    ImageDocument& document = *context.document;
+    if (request->exifMode == kExifOnly) {
+        const std::string path = document.path;
+        return ExifCopyOut(document, kExifOnly, path.c_str(), auxiliary);
+    }
+    if (request->deliveryMode >= kModes.size() || !raster) return 0;
+    if (!document.Load(OptionsFor(document, request->deliveryMode, *raster))) return 0;
+    const int32_t result =
+        raster->bits ? kModes[request->deliveryMode].deliver(context.resampler, document.desc, *raster, auxiliary) : 1;
+    if (result && request->exifMode != 0) ExifCopyOut(document, request->exifMode, nullptr, auxiliary);
+    return result;
+}
+
+}  // namespace imageio3

@@ -1,0 +1,134 @@
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "document/codec_paths.h"
+#include "raster/image_desc.h"
+#include "document/loaders.h"
+#include "document/reduced_decode.h"
+
+namespace imageio3 {
+namespace {
+
+constexpr const char kNoInfoMemory[] = "This Image Info memory can't get!";
+constexpr const char kCannotOpen[] = "Can not Open this File!";
+
+// The placement of the resampling delivery modes, by the thumbnail mode they pass.
+std::optional<FitMode> ResamplingOf(uint32_t thumbnailMode) {
+    constexpr std::array<std::optional<FitMode>, 6> kModes = {std::nullopt, FitMode::Fit, FitMode::Fill,
+                                                              std::nullopt, FitMode::Fit, FitMode::Fill};
+    return thumbnailMode < kModes.size() ? kModes[thumbnailMode] : std::nullopt;
+}
+
+// True when the decoded thumbnail is smaller than the target in either
+// orientation. A thumbnail whose header cannot be read stays.
+bool ThumbnailTooSmall(CodecImage& codec, const ImageDesc& target) {
+    const auto buffer = platform::PageBuffer::Allocate(sizeof(BITMAPINFO));
+    if (!buffer) return false;
+    auto* info = reinterpret_cast<BITMAPINFO*>(buffer.data());
+    if (!codec.GetBITMAPINFO(info)) return false;
+    // Target sides compare unsigned, so a negative one asks for the full picture.
+    const auto [thumbMin, thumbMax] =
+        std::minmax({int64_t{info->bmiHeader.biWidth}, std::abs(int64_t{info->bmiHeader.biHeight})});
+    const auto [targetMin, targetMax] = std::minmax({target.width, target.height});
+    return thumbMax < int64_t{static_cast<uint32_t>(targetMax)} ||
+           thumbMin < int64_t{static_cast<uint32_t>(targetMin)};
+}
+
+// Leaves in `codec` the picture to load: for a resampled delivery the embedded
+// thumbnail, unless it is missing or smaller than the target, else the whole
+// picture, which a fit or fill of a JPEG file lets the codec reduce (no other
+// format reduces, so the others are spared the header read that takes).
+bool Decode(CodecImage& codec, FileKind kind, const LoadOptions& options) {
+    const char* path = options.path.c_str();
+    if (options.thumbnailMode == 0) return codec.DecodeImage(path) != 0;
+    const auto resampling = options.fitTarget ? ResamplingOf(options.thumbnailMode) : std::nullopt;
+    if (codec.DecodeThumbnail(path) && !(resampling && ThumbnailTooSmall(codec, *options.fitTarget))) return true;
+    if (resampling && kind == FileKind::Jpeg) return DecodeForResampling(codec, path, *options.fitTarget, *resampling);
+    return codec.DecodeImage(path) != 0;
+}
+
+// 24-bit rows whose DIB stride is the document's own (a width that is a multiple
+// of 4, as camera pictures have) can go straight into the raster.
+bool RowsFitTheRaster(const BITMAPINFOHEADER& header, uint32_t reportedBytes, const ClaimedSize& size) {
+    return header.biBitCount == 24 && size.width % 4 == 0 && reportedBytes <= size.dibBytes;
+}
+
+// Reverses the order of the rows in place: DIB order to document order.
+void TurnRowsUpright(uint8_t* rows, int64_t stride, int64_t height) {
+    std::vector<uint8_t> spare(static_cast<size_t>(stride));
+    for (int64_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* upper = rows + top * stride;
+        uint8_t* lower = rows + bottom * stride;
+        std::memcpy(spare.data(), upper, spare.size());
+        std::memcpy(upper, lower, spare.size());
+        std::memcpy(lower, spare.data(), spare.size());
+    }
+}
+
+// The rows the codec writes, bottom row first, become the document raster without
+// a second raster-sized buffer or a copy; the result is what the 24-bit expansion
+// gives (there are no fill bytes at this width).
+int32_t LoadIntoRaster(ImageDocument& document, const ClaimedSize& size, std::unique_ptr<CodecImage> codec) {
+    auto raster = platform::PageBuffer::Allocate(static_cast<size_t>(size.dibBytes));
+    if (!raster) return 0;
+    codec->SetTopDownBottomUp(1);
+    if (!codec->GetImgBitsBuffer(raster.data())) {
+        platform::ShowMessage(kCannotOpen);
+        return 0;
+    }
+    codec.reset();
+    ImageDesc& desc = document.desc;
+    DescribeRaster(desc, size.width, size.height, 24);
+    TurnRowsUpright(raster.data(), desc.stride, desc.height);
+    document.AdoptRaster(std::move(raster));
+    return 1;
+}
+
+}  // namespace
+
+int32_t LoadCodec(ImageDocument& document, FileKind kind, const LoadOptions& options) {
+    std::unique_ptr<CodecImage> codec = document.services().createCodec();
+    if (!codec || !Decode(*codec, kind, options)) return 0;
+
+    const uint32_t reportedBytes = codec->GetImgBitsBufSize();
+    const auto header = platform::PageBuffer::Allocate(sizeof(BITMAPINFO));
+    if (!header) {
+        platform::ShowMessage(kNoInfoMemory);
+        return 0;
+    }
+    auto* info = reinterpret_cast<BITMAPINFO*>(header.data());
+    if (!codec->GetBITMAPINFO(info)) {
+        if (options.thumbnailMode != 0) return MakeFailPicture(document);
+        platform::ShowMessage(kCannotOpen);
+        return 0;
+    }
+
+    const int64_t bytesPerPixel = options.keepAlpha ? KeptBytesPerPixel(info->bmiHeader, codec->alphaPlane) : 3;
+    const auto size = CheckClaimedSize(info->bmiHeader, bytesPerPixel);
+    if (!size) {
+        document.ReleaseRaster();
+        return 0;
+    }
+    if (!options.keepAlpha && RowsFitTheRaster(info->bmiHeader, reportedBytes, *size))
+        return LoadIntoRaster(document, *size, std::move(codec));
+    // Never smaller than the rows the header describes, whatever the codec reports,
+    // so the row copies stay inside it.
+    const auto pixels = platform::PageBuffer::Allocate(
+        static_cast<size_t>(std::max<int64_t>(reportedBytes, size->dibBytes)));
+    if (!pixels) return 0;
+    codec->SetTopDownBottomUp(1);
+    if (!codec->GetImgBitsBuffer(pixels.data())) {
+        platform::ShowMessage(kCannotOpen);
+        return 0;
+    }
+
+    const CodecPixels decoded{*info, pixels.data(), *size};
+    if (options.keepAlpha) return StoreKeepingDepth(document, decoded, std::move(codec));
+    return StoreExpanded(document, kind, decoded, std::move(codec));
+}
+
+}  // namespace imageio3

@@ -1,0 +1,155 @@
+#include "document/image_document.h"
+
+#include <array>
+#include <memory>
+
+#include "raster/image_desc.h"
+#include "document/loaders.h"
+
+namespace imageio3 {
+namespace {
+
+struct InfoRequest {
+    FileKind kind;
+    int32_t depthMode;
+    uint16_t expectedTag;
+    BITMAPINFO* header;  // zero-filled, for the kinds that ask for one
+};
+
+using InfoReader = int32_t (*)(ImageDocument&, const InfoRequest&);
+using FullLoader = int32_t (*)(ImageDocument&, FileKind, const LoadOptions&);
+
+struct KindEntry {
+    FileKind kind;
+    bool needsHeaderBuffer;  // ReadInfo obtains a BITMAPINFO for the reader
+    bool loadsStoredPath;    // the loader reads the document's path, set from the options first
+    InfoReader readInfo;
+    FullLoader load;
+};
+
+template <int32_t W, int32_t H>
+int32_t FixedSize(ImageDocument& document, const InfoRequest&) {
+    document.DescribeHeaderOnly(W, H);
+    return 1;
+}
+
+int32_t CodecInfo(ImageDocument& d, const InfoRequest& r) {
+    return ReadCodecInfo(d, r.kind, r.depthMode, r.header);
+}
+int32_t CodecLoad(ImageDocument& d, FileKind kind, const LoadOptions& o) { return LoadCodec(d, kind, o); }
+
+constexpr KindEntry kCodecEntry(FileKind kind) { return {kind, true, false, CodecInfo, CodecLoad}; }
+
+constexpr std::array kKinds = {
+    KindEntry{FileKind::Folder, false, false, FixedSize<214, 140>,
+              [](ImageDocument& d, FileKind, const LoadOptions&) { return MakeFolderPicture(d); }},
+    KindEntry{FileKind::Shape, false, true, FixedSize<kShapeInfoSide, kShapeInfoSide>,
+              [](ImageDocument& d, FileKind, const LoadOptions& o) { return LoadFigure(d, o.fitTarget); }},
+    KindEntry{FileKind::Mds, false, true, FixedSize<120, 160>,
+              [](ImageDocument& d, FileKind, const LoadOptions&) { return LoadMds(d); }},
+    KindEntry{FileKind::Collage, false, true,
+              [](ImageDocument& d, const InfoRequest& r) { return LoadCollage(d, 0, r.expectedTag); },
+              [](ImageDocument& d, FileKind, const LoadOptions&) { return LoadCollage(d, 1, 0); }},
+    KindEntry{FileKind::Tem, false, true,
+              [](ImageDocument& d, const InfoRequest&) { return LoadTem(d, 0); },
+              [](ImageDocument& d, FileKind, const LoadOptions&) { return LoadTem(d, 1); }},
+    KindEntry{FileKind::Graphic, false, true,
+              [](ImageDocument& d, const InfoRequest&) { return LoadGraphic(d, 0); },
+              [](ImageDocument& d, FileKind, const LoadOptions&) { return LoadGraphic(d, 1); }},
+    KindEntry{FileKind::Qkf, false, false,
+              [](ImageDocument& d, const InfoRequest&) { return LoadQkf(d, d.path.c_str()); },
+              [](ImageDocument& d, FileKind, const LoadOptions& o) { return LoadQkf(d, o.path.c_str()); }},
+    KindEntry{FileKind::Page, false, false,
+              [](ImageDocument& d, const InfoRequest&) { return ReadPageInfo(d, d.path.c_str()); },
+              [](ImageDocument& d, FileKind, const LoadOptions& o) { return LoadPageDocument(d, o.path.c_str()); }},
+    KindEntry{FileKind::Dicom, true, false,
+              [](ImageDocument& d, const InfoRequest& r) { return ReadDicomInfo(d, r.header); },
+              [](ImageDocument& d, FileKind, const LoadOptions&) { return LoadDicom(d); }},
+    kCodecEntry(FileKind::Tiff),
+    kCodecEntry(FileKind::Jpeg),
+    kCodecEntry(FileKind::Bmp),
+    kCodecEntry(FileKind::Ico),
+    kCodecEntry(FileKind::Gif),
+    kCodecEntry(FileKind::Wmf),
+};
+
+const KindEntry* Find(FileKind kind) {
+    for (const auto& entry : kKinds)
+        if (entry.kind == kind) return &entry;
+    return nullptr;
+}
+
+constexpr const char kNoInfoMemory[] = "This Image Info memory can't get!";
+
+}  // namespace
+
+ImageDocument::ImageDocument(const Services& services) : services_(services) {
+    platform::FreeUnusedLibraries();
+}
+
+ImageDocument::~ImageDocument() {
+    ReleaseRaster();
+    collage.Reset();
+}
+
+bool ImageDocument::ReplaceRaster(size_t size) {
+    ReleaseRaster();
+    if (size == 0) return true;
+    raster_ = platform::PageBuffer::Allocate(size);
+    desc.bits = raster_.data();
+    return static_cast<bool>(raster_);
+}
+
+void ImageDocument::AdoptRaster(platform::PageBuffer raster) {
+    raster_ = std::move(raster);
+    desc.bits = raster_.data();
+}
+
+void ImageDocument::ReleaseRaster() {
+    raster_.Reset();
+    desc.bits = nullptr;
+}
+
+void ImageDocument::DescribeHeaderOnly(int32_t width, int32_t height) {
+    ReleaseRaster();
+    SetDefaults24(desc);
+    desc.width = width;
+    desc.height = height;
+    desc.stride = static_cast<int32_t>(DocumentStride24(width));
+}
+
+int32_t ImageDocument::Attach(const char* newPath) {
+    const FileKind kind = Classify(newPath);
+    if (kind == FileKind::Refused) return 0;
+    if (kind != FileKind::Folder && !platform::File::OpenRead(newPath, platform::Share::Read)) return 0;
+    path = newPath;
+    return 1;
+}
+
+int32_t ImageDocument::ReadInfo(int32_t depthMode, uint16_t expectedTag) {
+    if (path.empty()) return 0;
+    const FileKind kind = Classify(path.c_str());
+    const KindEntry* entry = Find(kind);
+    if (!entry) return 0;
+    InfoRequest request{kind, depthMode, expectedTag, nullptr};
+    platform::PageBuffer header;
+    if (entry->needsHeaderBuffer) {
+        header = platform::PageBuffer::Allocate(sizeof(BITMAPINFO));
+        if (!header) {
+            platform::ShowMessage(kNoInfoMemory);
+            return 0;
+        }
+        request.header = reinterpret_cast<BITMAPINFO*>(header.data());
+    }
+    return entry->readInfo(*this, request);
+}
+
+int32_t ImageDocument::Load(const LoadOptions& options) {
+    const FileKind kind = Classify(options.path.c_str());
+    const KindEntry* entry = Find(kind);
+    if (!entry) return 0;
+    if (entry->loadsStoredPath) path = options.path;
+    return entry->load(*this, kind, options);
+}
+
+}  // namespace imageio3

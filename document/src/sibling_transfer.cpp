@@ -1,0 +1,62 @@
+#include "document/sibling_transfer.h"
+
+#include <cstring>
+
+#include "raster/image_desc.h"
+
+namespace imageio3 {
+
+bool SiblingPath::Fits(const char* path) {
+    if (!path) return false;
+    const size_t length = std::strlen(path);
+    return length > 0 && length <= static_cast<size_t>(siblings::kMaxSiblingPath);
+}
+
+SiblingPath::SiblingPath(const char* path) : fits_(Fits(path)) {
+    if (fits_) std::memcpy(text_.data(), path, std::strlen(path));
+}
+
+int64_t LayoutBytes(int64_t width, int64_t height, int64_t stride) {
+    if (width <= 0 || height <= 0 || stride < width * 3) return -1;
+    return RasterBytes(stride, height);
+}
+
+void CopyLayout(ImageDesc& to, const ImageDesc& from) {
+    to.reserved = from.reserved;
+    to.width = from.width;
+    to.height = from.height;
+    to.stride = from.stride;
+    to.planes = from.planes;
+    to.bitsPerPixel = from.bitsPerPixel;
+}
+
+bool RestoreLayout(ImageDesc& desc, const ImageDesc& allocated) {
+    const bool intact = desc.reserved == allocated.reserved && desc.width == allocated.width &&
+                        desc.height == allocated.height && desc.stride == allocated.stride &&
+                        desc.planes == allocated.planes && desc.bitsPerPixel == allocated.bitsPerPixel &&
+                        desc.bits == allocated.bits;
+    desc = allocated;
+    return intact;
+}
+
+int32_t DescribeReportedSize(ImageDocument& document, int32_t width, int32_t height) {
+    if (LayoutBytes(width, height, DocumentStride24(width)) < 0) return 0;
+    document.DescribeHeaderOnly(width, height);
+    return 1;
+}
+
+int32_t TakeOverRecord(ImageDocument& document, const ImageDesc* record, int32_t withPixels) {
+    if (!record) return 0;
+    const int64_t bytes = LayoutBytes(record->width, record->height, record->stride);
+    if (bytes < 0 || (withPixels && !record->bits)) return 0;
+    CopyLayout(document.desc, *record);
+    if (!withPixels) {
+        document.ReleaseRaster();
+        return 1;
+    }
+    if (!document.ReplaceRaster(static_cast<size_t>(bytes))) return 0;
+    std::memcpy(document.desc.bits, record->bits, static_cast<size_t>(bytes));
+    return 1;
+}
+
+}  // namespace imageio3

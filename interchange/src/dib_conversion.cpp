@@ -1,0 +1,54 @@
+#include "interchange/dib_conversion.h"
+
+#include "raster/image_desc.h"
+#include "raster/row_expanders.h"
+#include "platform/platform.h"
+#include "interchange/dib_layout.h"
+
+namespace imageio3 {
+namespace {
+
+bool IsConvertible(const DibLayout& layout) {
+    const int32_t b = layout.bitCount;
+    return layout.compression == BI_RGB && (b == 1 || b == 2 || b == 4 || b == 8 || b == 24);
+}
+
+void Describe(ImageDesc& desc, const DibLayout& layout) {
+    SetDefaults24(desc);
+    desc.width = layout.width;
+    desc.height = layout.height;
+    desc.stride = static_cast<int32_t>(DocumentStride24(layout.width));
+}
+
+}  // namespace
+
+int32_t ConvertDib(ImageDocument& document, DibHandle dib, ImageDesc* raster) {
+    const platform::DibLock lock(dib);
+    if (!lock || !raster) return 0;
+    const auto layout = ReadDibLayout(lock.data(), lock.size());
+    if (!layout) return 0;
+
+    Describe(document.desc, *layout);
+    document.desc.bits = raster->bits;
+    const int32_t givenWidth = raster->width;
+    const int32_t givenHeight = raster->height;
+    Describe(*raster, *layout);
+    if (!raster->bits) return 1;
+
+    if (givenWidth < layout->width || givenHeight < layout->height) {
+        platform::ShowMessage("Memory too small");
+        return 0;
+    }
+    if (!IsConvertible(*layout)) return 0;
+    const auto rows = LocateRows(*layout, lock.data(), lock.size());
+    if (!rows) return 0;
+
+    DibSource source;
+    source.rows = rows->rows;
+    source.bitCount = layout->bitCount;
+    source.palette = rows->palette;
+    source.topRowFirst = layout->topDown;
+    return ExpandRows(source, document.desc);
+}
+
+}  // namespace imageio3
