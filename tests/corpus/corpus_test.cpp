@@ -42,6 +42,9 @@ constexpr std::string_view kOutsideFrame =
 constexpr std::string_view kLibwmfRefuses = "libwmf refuses its records (ImageMagick, also through libwmf, fails too)";
 constexpr std::string_view kUnreadable = "Pillow cannot read it; its suite's own rendering is the reference";
 constexpr std::string_view kRounding = "Pillow cannot read it; its suite scales wide channels with other rounding";
+constexpr std::string_view kReversedNegative =
+    "ImageMagick drops MinIsWhite when FillOrder is 2 and shows the negative; libtiff's samples equal the "
+    "normal-order file's";
 
 // Pictures this codec decodes differently from the reference decoder, on purpose,
 // or that the reference decoder cannot read.
@@ -83,6 +86,10 @@ constexpr ExpectedDifference kExpectedDifferences[] = {
     {"corpus/bmp/image-rs/V3_X8_R8_G8_B8.bmp", kUnreadable, "corpus/bmp/image-rs/V3_X8_R8_G8_B8.bmp.png"},
     {"corpus/bmp/image-rs/V3_X8_R8_G8_B8_Top_Down.bmp", kUnreadable,
      "corpus/bmp/image-rs/V3_X8_R8_G8_B8_Top_Down.bmp.png"},
+    {"corpus/tiff/pillow/tiff_gray_2_4_bpp/hopper2IR.tif", kReversedNegative,
+     "corpus/refs/tiff/pillow/tiff_gray_2_4_bpp/hopper2I.tif.png"},
+    {"corpus/tiff/pillow/tiff_gray_2_4_bpp/hopper4IR.tif", kReversedNegative,
+     "corpus/refs/tiff/pillow/tiff_gray_2_4_bpp/hopper4.tif.png"},
     {"corpus/ico/image-rs/two-entry-order-test.ico", "of two equal entries Pillow takes the last, we the first",
      "corpus/ico/image-rs/two-entry-order-test.ico.png"},
     {"corpus/ico/rust-ico/litexl.ico", "two entries claim 256 pixels; we take the first, a 512 x 512 PNG",
