@@ -13,7 +13,7 @@
 #include "encoders.h"
 #include "format_table.h"
 #include "jpeg_extras.h"
-#include "mapped_file.h"
+#include "platform/mapped_file.h"
 
 namespace imgcodec {
 namespace {
@@ -26,6 +26,8 @@ std::string LowerExtension(const char* path) {
     for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return extension;
 }
+
+Input InputOf(const platform::MappedFile& file) { return {file.bytes().data(), file.bytes().size()}; }
 
 const FormatEntry* ByExtension(const std::string& extension) {
     for (const auto& entry : Formats())
@@ -82,10 +84,10 @@ public:
     int DecodeThumbnail(const char* path) override {
         Reset();
         if (!path) return 0;
-        MappedFile file(path);
+        const platform::MappedFile file(path);
         if (!file) return 0;
         DecodedImage thumbnail;
-        if (!RecogniseJpeg(file.input()) || !DecodeJpegThumbnail(file.input(), thumbnail)) return 0;
+        if (!RecogniseJpeg(InputOf(file)) || !DecodeJpegThumbnail(InputOf(file), thumbnail)) return 0;
         image_ = std::move(thumbnail);
         return Adopt(true);
     }
@@ -95,9 +97,9 @@ public:
     int DecodeExif(const char* path, JPGEXIFINFO* info) override {
         if (!path || !info) return 0;
         *info = JPGEXIFINFO{};
-        MappedFile file(path);
-        if (!file || !RecogniseJpeg(file.input())) return 0;
-        return ReadExif(file.input(), *info) ? 1 : 0;
+        const platform::MappedFile file(path);
+        if (!file || !RecogniseJpeg(InputOf(file))) return 0;
+        return ReadExif(InputOf(file), *info) ? 1 : 0;
     }
 
     int GetBITMAPINFO(BITMAPINFO* info) override {
@@ -180,9 +182,9 @@ private:
     int DecodeFile(const char* path, DecodeWhat what, std::optional<MinimumSize> atLeast) {
         Reset();
         if (!path) return 0;
-        MappedFile file(path);
+        const platform::MappedFile file(path);
         if (!file) return 0;
-        const Input in = file.input();
+        const Input in = InputOf(file);
         return Adopt(Decode(Recognise(in, ByExtension(LowerExtension(path))), in, what, atLeast, image_));
     }
 

@@ -1,13 +1,13 @@
+// A whole file mapped read-only, for decoders that want every byte at hand.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
-#include "decoded_image.h"
+namespace platform {
 
-namespace imgcodec {
-
-// A whole file mapped read-only for the decoders; empty when it cannot be read.
+// Empty when the path names no readable regular file, or an empty one.
 class MappedFile {
 public:
     explicit MappedFile(const char* path);
@@ -15,11 +15,11 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
     explicit operator bool() const { return data_ != nullptr; }
-    Input input() const { return {static_cast<const uint8_t*>(data_), size_}; }
+    std::span<const uint8_t> bytes() const { return {data_, size_}; }
 
 private:
-    void* data_ = nullptr;
+    const uint8_t* data_ = nullptr;
     size_t size_ = 0;
 };
 
-}  // namespace imgcodec
+}  // namespace platform
