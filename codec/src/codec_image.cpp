@@ -14,6 +14,7 @@
 #include "format_table.h"
 #include "jpeg_extras.h"
 #include "platform/mapped_file.h"
+#include "platform/pending_file.h"
 
 namespace imgcodec {
 namespace {
@@ -136,7 +137,7 @@ public:
         const FormatEntry* format = ByExtension(LowerExtension(path));
         std::vector<uint8_t> bytes;
         if (!Encode(format, *source, makerValues_, bytes)) return 0;
-        return WriteFileAtomically(path, bytes) ? 1 : 0;
+        return platform::ReplaceFile(path, bytes) ? 1 : 0;
     }
 
     int EncodeImage(uint8_t** out, int32_t* outSize, uint32_t type, const BITMAPINFO* header,

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "imageio3/dib_types.h"
@@ -36,9 +35,5 @@ struct EncodeSettings {
 bool EncodeJpeg(const EncodeSource& source, const EncodeSettings& settings, std::vector<uint8_t>& out);
 bool EncodeBmp(const EncodeSource& source, const EncodeSettings& settings, std::vector<uint8_t>& out);
 bool EncodeTiff(const EncodeSource& source, const EncodeSettings& settings, std::vector<uint8_t>& out);
-
-// Writes the bytes to a temporary file in the target's folder and renames it over
-// the target only when complete; the target is untouched on failure.
-bool WriteFileAtomically(const char* path, std::span<const uint8_t> bytes);
 
 }  // namespace imgcodec

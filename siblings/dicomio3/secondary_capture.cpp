@@ -12,7 +12,7 @@
 #include "dcmtk/dcmdata/dcvrda.h"
 #include "dcmtk/dcmdata/dcvrtm.h"
 #include "pixel_geometry.h"
-#include "replacement_file.h"
+#include "platform/pending_file.h"
 
 namespace dicomio3 {
 namespace {
@@ -128,12 +128,11 @@ bool SaveSecondaryCapture(const char* path, const imageio3::ImageDesc& raster) {
     DcmDataset& dataset = *file.getDataset();
     if (!PutDescriptiveAttributes(dataset) || !PutImagePixel(dataset, raster)) return false;
 
-    const auto replacement = ReplacementFile::Create(path);
+    const auto replacement = platform::PendingFile::Beside(path);
     if (!replacement) return false;
-    if (file.saveFile(replacement->temporaryPath().c_str(), EXS_LittleEndianExplicit, EET_ExplicitLength)
-            .bad())
+    if (file.saveFile(replacement->path().c_str(), EXS_LittleEndianExplicit, EET_ExplicitLength).bad())
         return false;
-    return replacement->Commit();
+    return replacement->Replace();
 }
 
 }  // namespace dicomio3

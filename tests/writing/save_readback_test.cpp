@@ -231,6 +231,32 @@ TEST_F(RealCodecSave, AFailedSaveLeavesTheExistingFileAsItWas) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"keep.bmp", "keep.jpg", "keep.png"}));
 }
 
+// The codec and the DICOM component replace a file the same way: the old file's
+// permissions stay, and a save that fails part way leaves the old file as it was.
+TEST_F(RealCodecSave, JpegAndDicomSavesKeepTheReplacedFileAndItsPermissions) {
+    testsupport::ScopedSearchPath search(testsupport::LibDir());
+    constexpr rlim_t kLimit = 4096;
+    const std::vector<uint8_t> old{'o', 'l', 'd'};
+    const TestRaster picture = Gradient(200, 200);
+    SaveRequest request = Request();
+    for (const char* name : {"photo.jpg", "scan.dcm"}) {
+        SCOPED_TRACE(name);
+        const auto path = dir_ / name;
+        testsupport::WriteFile(path, old);
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+        {
+            const FileSizeLimit full(kLimit);
+            EXPECT_EQ(SaveFile(services_, path.c_str(), &picture.desc, 1, &request), 0);
+        }
+        EXPECT_EQ(testsupport::ReadFile(path), old);
+
+        ASSERT_EQ(SaveFile(services_, path.c_str(), &picture.desc, 1, &request), 1);
+        EXPECT_GT(fs::file_size(path), kLimit) << "the failed save did not reach the limit";
+        EXPECT_EQ(static_cast<unsigned>(fs::status(path).permissions()), 0600u);
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"photo.jpg", "scan.dcm"}));
+}
+
 TEST_F(RealCodecSave, InMemoryRoundTripsKeepThePictureUpright) {
     ImageIO io(nullptr, services_);
     struct Case { uint32_t type; double minimumPsnr; int32_t width; } const cases[] = {
