@@ -13,8 +13,9 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kFamilySuffix = ".dll";
-constexpr const char* kSystemFolders[] = {"/usr/local/lib", "/usr/lib/x86_64-linux-gnu", "/usr/lib",
-                                          "/lib/x86_64-linux-gnu", "/lib"};
+// The multiarch triplet of the target built for (x86_64-linux-gnu, i386-linux-gnu);
+// empty where the system keeps no library folders per architecture.
+constexpr std::string_view kArchitecture = IMAGEIO3_LIBRARY_ARCHITECTURE;
 
 std::string PlatformName(std::string_view familyName) {
     if (familyName.size() > kFamilySuffix.size() &&
@@ -32,6 +33,16 @@ std::string OwnFolder() {
     return path.substr(0, slash);
 }
 
+// On a multiarch system each architecture's libraries have a folder of their own
+// before the shared one: /usr/lib/i386-linux-gnu for a 32-bit x86 build.
+void AppendSystemFolders(std::vector<std::string>& folders) {
+    folders.emplace_back("/usr/local/lib");
+    for (const std::string_view root : {"/usr/lib", "/lib"}) {
+        if (!kArchitecture.empty()) folders.push_back(std::string(root) + "/" + std::string(kArchitecture));
+        folders.emplace_back(root);
+    }
+}
+
 std::vector<std::string> SearchFolders() {
     std::vector<std::string> folders;
     if (const char* env = std::getenv("LD_LIBRARY_PATH")) {
@@ -45,7 +56,7 @@ std::vector<std::string> SearchFolders() {
         }
     }
     if (auto own = OwnFolder(); !own.empty()) folders.push_back(std::move(own));
-    for (const char* folder : kSystemFolders) folders.emplace_back(folder);
+    AppendSystemFolders(folders);
     return folders;
 }
 

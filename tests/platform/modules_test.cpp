@@ -75,6 +75,17 @@ TEST(LoadModule, SearchesEveryAbsoluteEntryInOrder) {
     platform::UnloadModule(module);
 }
 
+// libtiff's development files, which the build needs, put libtiff.so in the
+// system's library folder for the architecture built for.
+TEST(LoadModule, SearchesTheSystemLibraryFoldersOfTheBuiltArchitecture) {
+    testsupport::TempDir empty;
+    ScopedSearchPath search(empty.path());
+    imageio3::ModuleHandle module = platform::LoadModule("libtiff.dll");
+    ASSERT_NE(module, nullptr);
+    EXPECT_NE(platform::FindExport(module, "TIFFClientOpen"), nullptr);
+    platform::UnloadModule(module);
+}
+
 TEST(LoadModule, NullHandlesAreHarmless) {
     const auto before = platform::ReadCounters();
     EXPECT_EQ(platform::FindExport(nullptr, "CreateClassOnce"), nullptr);
