@@ -1,5 +1,10 @@
-// The only code that knows the operating system. Everything else in the module
-// reaches modules, page memory, DIB blocks, files and messages through here.
+// The platform layer, the lowest above the contract: the only code that calls the
+// operating system, and it uses nothing but the OS and the contract
+// (imageio3/*.h). Every layer above and every sibling reaches modules, page
+// memory, DIB blocks, files and messages through here, or through the stateless
+// calls beside it (mapped_file.h, pending_file.h, huge_pages.h) that the codec
+// and the siblings link on their own. Nothing here names an OS type, so each
+// system has its own implementation under one interface: posix/ for Linux.
 #pragma once
 
 #include <cstddef>
@@ -78,16 +83,15 @@ enum class Share {
 class File {
 public:
     static std::unique_ptr<File> OpenRead(const char* path, Share share);
-    ~File();
+    virtual ~File() = default;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    size_t Read(void* buffer, size_t count);  // bytes read; short at the end of the file
-    bool Seek(uint64_t offsetFromStart);
+    virtual size_t Read(void* buffer, size_t count) = 0;  // bytes read; short at the end of the file
+    virtual bool Seek(uint64_t offsetFromStart) = 0;
 
-private:
-    explicit File(int fd) : fd_(fd) {}
-    int fd_;
+protected:
+    File() = default;
 };
 
 // A file held open for writing with an exclusive lock, as a cooperating writer
@@ -95,13 +99,12 @@ private:
 class WriteLock {
 public:
     static std::unique_ptr<WriteLock> Open(const char* path);
-    ~WriteLock();
+    virtual ~WriteLock() = default;
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
 
-private:
-    explicit WriteLock(int fd) : fd_(fd) {}
-    int fd_;
+protected:
+    WriteLock() = default;
 };
 
 bool IsDirectoryOnDisk(const char* path);
