@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 #include "raster/image_desc.h"
 #include "document/loaders.h"
@@ -83,7 +84,7 @@ constexpr const char kNoInfoMemory[] = "This Image Info memory can't get!";
 
 }  // namespace
 
-ImageDocument::ImageDocument(const Services& services) : services_(services) {
+ImageDocument::ImageDocument(Services services) : services_(std::move(services)) {
     platform::FreeUnusedLibraries();
 }
 

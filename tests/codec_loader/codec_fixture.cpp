@@ -56,16 +56,21 @@ std::vector<uint8_t> PixelAt(const imageio3::ImageDesc& desc, int32_t x, int32_t
     return {pixel, pixel + bytes};
 }
 
-CodecDocument::CodecDocument() : services(testsupport::ScriptedServices(script)), document(services) {}
+CodecDocument::CodecDocument() : services(testsupport::ScriptedServices(script)) {}
+
+imageio3::ImageDocument& CodecDocument::document() {
+    if (!document_) document_ = std::make_unique<imageio3::ImageDocument>(services);
+    return *document_;
+}
 
 int32_t CodecDocument::Load(const char* path, int32_t keepAlpha, uint32_t thumbnailMode,
                             const imageio3::ImageDesc* fitTarget) {
-    return document.Load(imageio3::LoadOptions{path, keepAlpha, thumbnailMode, fitTarget});
+    return document().Load(imageio3::LoadOptions{path, keepAlpha, thumbnailMode, fitTarget});
 }
 
 int32_t CodecDocument::ReadInfo(const char* path, int32_t depthMode) {
-    document.path = path;
-    return document.ReadInfo(depthMode, 0);
+    document().path = path;
+    return document().ReadInfo(depthMode, 0);
 }
 
 bool CodecDocument::Called(const char* member) const {

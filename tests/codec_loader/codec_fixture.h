@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ void ExpectFailPictureSize(const imageio3::ImageDesc& desc, bool withPixels);
 std::vector<uint8_t> PixelAt(const imageio3::ImageDesc& desc, int32_t x, int32_t y);
 
 // A document whose codec objects follow `script`, with its messages captured.
+// The document is made at its first use, with the services as they are then.
 class CodecDocument {
 public:
     CodecDocument();
@@ -50,11 +52,14 @@ public:
                  const imageio3::ImageDesc* fitTarget = nullptr);
     int32_t ReadInfo(const char* path, int32_t depthMode);
     bool Called(const char* member) const;
+    imageio3::ImageDocument& document();
 
     testsupport::CodecScript script;
     testsupport::MessageCapture messages;
     imageio3::Services services;
-    imageio3::ImageDocument document;
+
+private:
+    std::unique_ptr<imageio3::ImageDocument> document_;
 };
 
 }  // namespace codectest

@@ -24,7 +24,7 @@ struct LoadOptions {
 
 class ImageDocument {
 public:
-    explicit ImageDocument(const Services& services);
+    explicit ImageDocument(Services services);
     ~ImageDocument();
     ImageDocument(const ImageDocument&) = delete;
     ImageDocument& operator=(const ImageDocument&) = delete;
@@ -51,7 +51,7 @@ public:
     ComponentRef collage;
 
 private:
-    const Services& services_;
+    Services services_;
     platform::PageBuffer raster_;
 };
 
