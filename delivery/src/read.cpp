@@ -43,10 +43,9 @@ constexpr std::array kModes = {
     DeliveryMode{AlphaRule::Never, true, DeliverFill},
 };
 
-LoadOptions OptionsFor(const ImageDocument& document, uint8_t mode, const ImageDesc& host) {
+LoadOptions OptionsFor(uint8_t mode, const ImageDesc& host) {
     const DeliveryMode& entry = kModes[mode];
     LoadOptions options;
-    options.path = document.path;
     options.keepAlpha = entry.keepAlpha == AlphaRule::Always ||
                         (entry.keepAlpha == AlphaRule::UnlessHost24 && host.bitsPerPixel != 24);
     options.thumbnailMode = entry.resampled ? mode : 0;
@@ -67,12 +66,9 @@ int32_t Read(ReadContext context, const ReadRequest* request, int32_t mode, Imag
     }
     if (!request) return 0;
     ImageDocument& document = *context.document;
-    if (request->exifMode == kExifOnly) {
-        const std::string path = document.path;
-        return ExifCopyOut(document, kExifOnly, path.c_str(), auxiliary);
-    }
+    if (request->exifMode == kExifOnly) return ExifCopyOut(document, kExifOnly, document.path().c_str(), auxiliary);
     if (request->deliveryMode >= kModes.size() || !raster) return 0;
-    if (!document.Load(OptionsFor(document, request->deliveryMode, *raster))) return 0;
+    if (!document.Load(OptionsFor(request->deliveryMode, *raster))) return 0;
     const int32_t result =
         raster->bits ? kModes[request->deliveryMode].deliver(context.resampler, document.desc, *raster, auxiliary) : 1;
     if (result && request->exifMode != 0) ExifCopyOut(document, request->exifMode, nullptr, auxiliary);

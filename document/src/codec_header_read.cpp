@@ -6,7 +6,7 @@ namespace {
 
 bool ReadHeader(ImageDocument& document, BITMAPINFO* header) {
     const std::unique_ptr<CodecImage> codec = document.services().createCodec();
-    return codec && header && codec->DecodeImageHeader(document.path.c_str()) && codec->GetBITMAPINFO(header);
+    return codec && header && codec->DecodeImageHeader(document.path().c_str()) && codec->GetBITMAPINFO(header);
 }
 
 // A codec file whose header cannot be read opens with the FAIL picture's size.

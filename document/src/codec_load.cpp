@@ -42,8 +42,7 @@ bool ThumbnailTooSmall(CodecImage& codec, const ImageDesc& target) {
 // thumbnail, unless it is missing or smaller than the target, else the whole
 // picture, which a fit or fill of a JPEG file lets the codec reduce (no other
 // format reduces, so the others are spared the header read that takes).
-bool Decode(CodecImage& codec, FileKind kind, const LoadOptions& options) {
-    const char* path = options.path.c_str();
+bool Decode(CodecImage& codec, FileKind kind, const char* path, const LoadOptions& options) {
     if (options.thumbnailMode == 0) return codec.DecodeImage(path) != 0;
     const auto resampling = options.fitTarget ? ResamplingOf(options.thumbnailMode) : std::nullopt;
     if (codec.DecodeThumbnail(path) && !(resampling && ThumbnailTooSmall(codec, *options.fitTarget))) return true;
@@ -92,7 +91,7 @@ int32_t LoadIntoRaster(ImageDocument& document, const ClaimedSize& size, std::un
 
 int32_t LoadCodec(ImageDocument& document, FileKind kind, const LoadOptions& options) {
     std::unique_ptr<CodecImage> codec = document.services().createCodec();
-    if (!codec || !Decode(*codec, kind, options)) return 0;
+    if (!codec || !Decode(*codec, kind, document.path().c_str(), options)) return 0;
 
     const uint32_t reportedBytes = codec->GetImgBitsBufSize();
     const auto header = platform::PageBuffer::Allocate(sizeof(BITMAPINFO));

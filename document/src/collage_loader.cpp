@@ -8,7 +8,7 @@ namespace collage = siblings::collage;
 
 // The collage component, once loaded, stays with the document until it is destroyed.
 int32_t LoadCollage(ImageDocument& document, int32_t withPixels, uint16_t expectedTag) {
-    SiblingPath path(document.path.c_str());
+    SiblingPath path(document.path().c_str());
     if (!path) return 0;
     if (!document.collage) document.collage = ComponentRef::Load(collage::kFile);
     const ComponentRef& component = document.collage;

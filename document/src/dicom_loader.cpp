@@ -46,7 +46,7 @@ void CopyPixelRows(const uint8_t* source, uint32_t size, ImageDesc& desc) {
 }  // namespace
 
 int32_t LoadDicom(ImageDocument& document) {
-    SiblingPath path(document.path.c_str());
+    SiblingPath path(document.path().c_str());
     if (!path) return 0;
     ComponentRef component = OpenDicomFile(path);
     if (!component) return 0;
@@ -72,7 +72,7 @@ int32_t LoadDicom(ImageDocument& document) {
 
 // `header` is the zero-filled record ReadInfo obtained and releases.
 int32_t ReadDicomInfo(ImageDocument& document, BITMAPINFO* header) {
-    SiblingPath path(document.path.c_str());
+    SiblingPath path(document.path().c_str());
     if (!path || !header) return 0;
     ComponentRef component = OpenDicomFile(path);
     if (!component) return 0;

@@ -9,7 +9,7 @@ namespace graphic = siblings::graphic;
 // The component reads in two passes on the document's own descriptor: with bits
 // null it fills in the size, with a raster of that size it fills the raster.
 int32_t LoadGraphic(ImageDocument& document, int32_t withPixels) {
-    SiblingPath path(document.path.c_str());
+    SiblingPath path(document.path().c_str());
     if (!path) return 0;
     ComponentRef component = ComponentRef::Load(graphic::kFile);
     if (!component) return 0;

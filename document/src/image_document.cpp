@@ -23,7 +23,6 @@ using FullLoader = int32_t (*)(ImageDocument&, FileKind, const LoadOptions&);
 struct KindEntry {
     FileKind kind;
     bool needsHeaderBuffer;  // ReadInfo obtains a BITMAPINFO for the reader
-    bool loadsStoredPath;    // the loader reads the document's path, set from the options first
     InfoReader readInfo;
     FullLoader load;
 };
@@ -39,31 +38,31 @@ int32_t CodecInfo(ImageDocument& d, const InfoRequest& r) {
 }
 int32_t CodecLoad(ImageDocument& d, FileKind kind, const LoadOptions& o) { return LoadCodec(d, kind, o); }
 
-constexpr KindEntry kCodecEntry(FileKind kind) { return {kind, true, false, CodecInfo, CodecLoad}; }
+constexpr KindEntry kCodecEntry(FileKind kind) { return {kind, true, CodecInfo, CodecLoad}; }
 
 constexpr std::array kKinds = {
-    KindEntry{FileKind::Folder, false, false, FixedSize<214, 140>,
+    KindEntry{FileKind::Folder, false, FixedSize<214, 140>,
               [](ImageDocument& d, FileKind, const LoadOptions&) { return MakeFolderPicture(d); }},
-    KindEntry{FileKind::Shape, false, true, FixedSize<kShapeInfoSide, kShapeInfoSide>,
+    KindEntry{FileKind::Shape, false, FixedSize<kShapeInfoSide, kShapeInfoSide>,
               [](ImageDocument& d, FileKind, const LoadOptions& o) { return LoadFigure(d, o.fitTarget); }},
-    KindEntry{FileKind::Mds, false, true, FixedSize<120, 160>,
+    KindEntry{FileKind::Mds, false, FixedSize<120, 160>,
               [](ImageDocument& d, FileKind, const LoadOptions&) { return LoadMds(d); }},
-    KindEntry{FileKind::Collage, false, true,
+    KindEntry{FileKind::Collage, false,
               [](ImageDocument& d, const InfoRequest& r) { return LoadCollage(d, 0, r.expectedTag); },
               [](ImageDocument& d, FileKind, const LoadOptions&) { return LoadCollage(d, 1, 0); }},
-    KindEntry{FileKind::Tem, false, true,
+    KindEntry{FileKind::Tem, false,
               [](ImageDocument& d, const InfoRequest&) { return LoadTem(d, 0); },
               [](ImageDocument& d, FileKind, const LoadOptions&) { return LoadTem(d, 1); }},
-    KindEntry{FileKind::Graphic, false, true,
+    KindEntry{FileKind::Graphic, false,
               [](ImageDocument& d, const InfoRequest&) { return LoadGraphic(d, 0); },
               [](ImageDocument& d, FileKind, const LoadOptions&) { return LoadGraphic(d, 1); }},
-    KindEntry{FileKind::Qkf, false, false,
-              [](ImageDocument& d, const InfoRequest&) { return LoadQkf(d, d.path.c_str()); },
-              [](ImageDocument& d, FileKind, const LoadOptions& o) { return LoadQkf(d, o.path.c_str()); }},
-    KindEntry{FileKind::Page, false, false,
-              [](ImageDocument& d, const InfoRequest&) { return ReadPageInfo(d, d.path.c_str()); },
-              [](ImageDocument& d, FileKind, const LoadOptions& o) { return LoadPageDocument(d, o.path.c_str()); }},
-    KindEntry{FileKind::Dicom, true, false,
+    KindEntry{FileKind::Qkf, false,
+              [](ImageDocument& d, const InfoRequest&) { return LoadQkf(d); },
+              [](ImageDocument& d, FileKind, const LoadOptions&) { return LoadQkf(d); }},
+    KindEntry{FileKind::Page, false,
+              [](ImageDocument& d, const InfoRequest&) { return ReadPageInfo(d); },
+              [](ImageDocument& d, FileKind, const LoadOptions&) { return LoadPageDocument(d); }},
+    KindEntry{FileKind::Dicom, true,
               [](ImageDocument& d, const InfoRequest& r) { return ReadDicomInfo(d, r.header); },
               [](ImageDocument& d, FileKind, const LoadOptions&) { return LoadDicom(d); }},
     kCodecEntry(FileKind::Tiff),
@@ -119,20 +118,19 @@ void ImageDocument::DescribeHeaderOnly(int32_t width, int32_t height) {
     desc.stride = static_cast<int32_t>(DocumentStride24(width));
 }
 
-int32_t ImageDocument::Attach(const char* newPath) {
-    const FileKind kind = Classify(newPath);
+int32_t ImageDocument::Attach(const char* path) {
+    const FileKind kind = Classify(path);
     if (kind == FileKind::Refused) return 0;
-    if (kind != FileKind::Folder && !platform::File::OpenRead(newPath, platform::Share::Read)) return 0;
-    path = newPath;
+    if (kind != FileKind::Folder && !platform::File::OpenRead(path, platform::Share::Read)) return 0;
+    path_ = path;
+    kind_ = kind;
     return 1;
 }
 
 int32_t ImageDocument::ReadInfo(int32_t depthMode, uint16_t expectedTag) {
-    if (path.empty()) return 0;
-    const FileKind kind = Classify(path.c_str());
-    const KindEntry* entry = Find(kind);
+    const KindEntry* entry = Find(kind_);
     if (!entry) return 0;
-    InfoRequest request{kind, depthMode, expectedTag, nullptr};
+    InfoRequest request{kind_, depthMode, expectedTag, nullptr};
     platform::PageBuffer header;
     if (entry->needsHeaderBuffer) {
         header = platform::PageBuffer::Allocate(sizeof(BITMAPINFO));
@@ -146,11 +144,9 @@ int32_t ImageDocument::ReadInfo(int32_t depthMode, uint16_t expectedTag) {
 }
 
 int32_t ImageDocument::Load(const LoadOptions& options) {
-    const FileKind kind = Classify(options.path.c_str());
-    const KindEntry* entry = Find(kind);
+    const KindEntry* entry = Find(kind_);
     if (!entry) return 0;
-    if (entry->loadsStoredPath) path = options.path;
-    return entry->load(*this, kind, options);
+    return entry->load(*this, kind_, options);
 }
 
 }  // namespace imageio3

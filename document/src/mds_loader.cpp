@@ -9,7 +9,7 @@ namespace imageio3 {
 namespace mds = siblings::mds;
 
 int32_t LoadMds(ImageDocument& document) {
-    SiblingPath path(document.path.c_str());
+    SiblingPath path(document.path().c_str());
     if (!path) return 0;
     ComponentRef component = ComponentRef::Load(mds::kFile);
     if (!component) return 0;

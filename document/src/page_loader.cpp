@@ -17,8 +17,8 @@ ComponentRef OpenSheet() {
 
 }  // namespace
 
-int32_t LoadPageDocument(ImageDocument& document, const char* path) {
-    SiblingPath copy(path);
+int32_t LoadPageDocument(ImageDocument& document) {
+    SiblingPath copy(document.path().c_str());
     if (!copy) return 0;
     ComponentRef component = OpenSheet();
     if (!component) return 0;
@@ -27,8 +27,8 @@ int32_t LoadPageDocument(ImageDocument& document, const char* path) {
     return TakeOverRecord(document, page, 1);
 }
 
-int32_t ReadPageInfo(ImageDocument& document, const char* path) {
-    SiblingPath copy(path);
+int32_t ReadPageInfo(ImageDocument& document) {
+    SiblingPath copy(document.path().c_str());
     if (!copy) return 0;
     ComponentRef component = OpenSheet();
     if (!component) return 0;

@@ -61,8 +61,8 @@ int32_t ReadRawRaster(ImageDocument& document, platform::File& file, int32_t wid
     return 1;
 }
 
-int32_t LoadQkf(ImageDocument& document, const char* path) {
-    const auto file = OpenUnshared(path);
+int32_t LoadQkf(ImageDocument& document) {
+    const auto file = OpenUnshared(document.path().c_str());
     if (!file) return 0;
     uint8_t header[kQkfHeaderBytes];
     if (!ReadAll(*file, header, sizeof header)) return 0;
@@ -75,8 +75,8 @@ int32_t LoadQkf(ImageDocument& document, const char* path) {
 }
 
 int32_t LoadTem(ImageDocument& document, int32_t withPixels) {
-    if (document.path.empty()) return 0;
-    const auto file = OpenUnshared(document.path.c_str());
+    if (document.path().empty()) return 0;
+    const auto file = OpenUnshared(document.path().c_str());
     if (!file) return 0;
     uint8_t header[kTemHeaderBytes];
     if (!ReadAll(*file, header, sizeof header)) return 0;

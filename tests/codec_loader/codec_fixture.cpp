@@ -58,19 +58,22 @@ std::vector<uint8_t> PixelAt(const imageio3::ImageDesc& desc, int32_t x, int32_t
 
 CodecDocument::CodecDocument() : services(testsupport::ScriptedServices(script)) {}
 
-imageio3::ImageDocument& CodecDocument::document() {
-    if (!document_) document_ = std::make_unique<imageio3::ImageDocument>(services);
+imageio3::ImageDocument& CodecDocument::AttachedTo(const char* name) {
+    const std::string path = PathOf(name);
+    if (document_ && document_->path() == path) return *document_;
+    testsupport::WriteFile(path, {});
+    document_ = std::make_unique<imageio3::ImageDocument>(services);
+    EXPECT_EQ(document_->Attach(path.c_str()), 1) << path;
     return *document_;
 }
 
-int32_t CodecDocument::Load(const char* path, int32_t keepAlpha, uint32_t thumbnailMode,
+int32_t CodecDocument::Load(const char* name, int32_t keepAlpha, uint32_t thumbnailMode,
                             const imageio3::ImageDesc* fitTarget) {
-    return document().Load(imageio3::LoadOptions{path, keepAlpha, thumbnailMode, fitTarget});
+    return AttachedTo(name).Load(imageio3::LoadOptions{keepAlpha, thumbnailMode, fitTarget});
 }
 
-int32_t CodecDocument::ReadInfo(const char* path, int32_t depthMode) {
-    document().path = path;
-    return document().ReadInfo(depthMode, 0);
+int32_t CodecDocument::ReadInfo(const char* name, int32_t depthMode) {
+    return AttachedTo(name).ReadInfo(depthMode, 0);
 }
 
 bool CodecDocument::Called(const char* member) const {

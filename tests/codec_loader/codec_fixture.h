@@ -43,22 +43,28 @@ void ExpectFailPictureSize(const imageio3::ImageDesc& desc, bool withPixels);
 // The bytes of pixel (x, y) of a document raster, y = 0 the top row.
 std::vector<uint8_t> PixelAt(const imageio3::ImageDesc& desc, int32_t x, int32_t y);
 
-// A document whose codec objects follow `script`, with its messages captured.
-// The document is made at its first use, with the services as they are then.
+// A document whose codec objects follow `script`, with its messages captured,
+// attached to an empty file called `name` in a folder of its own. The document
+// is made at the first use of a name, with the services as they are then.
 class CodecDocument {
 public:
     CodecDocument();
-    int32_t Load(const char* path, int32_t keepAlpha = 0, uint32_t thumbnailMode = 0,
+    int32_t Load(const char* name, int32_t keepAlpha = 0, uint32_t thumbnailMode = 0,
                  const imageio3::ImageDesc* fitTarget = nullptr);
-    int32_t ReadInfo(const char* path, int32_t depthMode);
+    int32_t ReadInfo(const char* name, int32_t depthMode);
     bool Called(const char* member) const;
-    imageio3::ImageDocument& document();
+    // The document the last Load or ReadInfo used.
+    imageio3::ImageDocument& document() { return *document_; }
+    std::string PathOf(const char* name) const { return dir_ / name; }
 
     testsupport::CodecScript script;
     testsupport::MessageCapture messages;
     imageio3::Services services;
 
 private:
+    imageio3::ImageDocument& AttachedTo(const char* name);
+
+    testsupport::TempDir dir_;
     std::unique_ptr<imageio3::ImageDocument> document_;
 };
 

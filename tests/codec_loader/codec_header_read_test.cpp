@@ -35,7 +35,7 @@ TEST_P(CodecHeaderRead, DescribesTheHeaderWithoutPixels) {
     EXPECT_EQ(desc.bitsPerPixel, c.expectedBits);
     EXPECT_EQ(desc.planes, c.expectedPlanes);
     EXPECT_EQ(desc.bits, nullptr);
-    EXPECT_EQ(d.script.lastPath, c.path);
+    EXPECT_EQ(d.script.lastPath, d.PathOf(c.path));
     EXPECT_EQ(d.script.objectsAlive, 0);
     EXPECT_TRUE(d.messages.messages().empty());
 }

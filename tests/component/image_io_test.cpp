@@ -163,7 +163,7 @@ TEST_F(ImageIOTest, OpenOfAFolderReportsTheFolderPictureAndKeepsTheHostsBits) {
     testsupport::ExpectDescriptor24(header, 214, 140, 642);
     EXPECT_EQ(header.bits, &hostBuffer);
     ASSERT_TRUE(io().currentDocument);
-    EXPECT_EQ(io().currentDocument->path, dir.path().string());
+    EXPECT_EQ(io().currentDocument->path(), dir.path().string());
 }
 
 TEST_F(ImageIOTest, OpenWithoutAHeaderMakesTheDocumentCurrent) {
@@ -231,7 +231,7 @@ TEST_F(ImageIOTest, ASecondOpenDestroysTheFirstDocument) {
     EXPECT_EQ(after.pageAllocs - before.pageAllocs, 2u);
     EXPECT_EQ(after.pageFrees - before.pageFrees, 1u) << "the first document's raster is released";
     EXPECT_EQ(header.width, 5);
-    EXPECT_EQ(io().currentDocument->path, (dir / "two.qkf").string());
+    EXPECT_EQ(io().currentDocument->path(), (dir / "two.qkf").string());
 }
 
 TEST_F(ImageIOTest, CloseAlwaysReturns1AndReleasesTheDocument) {

@@ -40,7 +40,7 @@ TEST_F(RelayTest, FitsForFillZeroFillsOtherwiseAndPassesTheValuesThrough) {
     }
     EXPECT_EQ(relay_.control().liveObjects, 0);
     ASSERT_TRUE(io_->currentDocument) << "the relayed picture stays open";
-    EXPECT_EQ(io_->currentDocument->path, path_.string());
+    EXPECT_EQ(io_->currentDocument->path(), path_.string());
 }
 
 TEST_F(RelayTest, FailuresReturnZeroWithoutReachingTheReceiver) {

@@ -23,11 +23,6 @@ protected:
         WriteFile(path, bytes);
         return path;
     }
-    LoadOptions Options(const std::string& path) {
-        LoadOptions options;
-        options.path = path;
-        return options;
-    }
     uint64_t LiveRasters() const {
         const auto now = platform::ReadCounters();
         return (now.pageAllocs - start_.pageAllocs) - (now.pageFrees - start_.pageFrees);
@@ -47,12 +42,13 @@ void ExpectHeaderOnly(const ImageDesc& desc, int32_t width, int32_t height, int3
 }
 
 TEST_F(DocumentTest, StartsEmpty) {
-    EXPECT_TRUE(document.path.empty());
+    EXPECT_TRUE(document.path().empty());
     EXPECT_EQ(document.desc.width, 0);
     EXPECT_EQ(document.desc.bits, nullptr);
     EXPECT_FALSE(document.collage);
     EXPECT_EQ(document.exif.recordSize, 0u);
     EXPECT_EQ(document.ReadInfo(0, 0), 0) << "never attached";
+    EXPECT_EQ(document.Load(LoadOptions{}), 0);
 }
 
 TEST_F(DocumentTest, AttachRefusesWhatCannotBeRead) {
@@ -61,7 +57,7 @@ TEST_F(DocumentTest, AttachRefusesWhatCannotBeRead) {
     ASSERT_TRUE(writer);
     for (const std::string& path : {File("a.png"), (dir / "missing.jpg").string(), held}) {
         EXPECT_EQ(document.Attach(path.c_str()), 0) << path;
-        EXPECT_TRUE(document.path.empty());
+        EXPECT_TRUE(document.path().empty());
     }
 }
 
@@ -70,7 +66,7 @@ TEST_F(DocumentTest, AttachAcceptsAFileOthersAreReadingAndStoresItsPath) {
     const auto reader = platform::File::OpenRead(path.c_str(), platform::Share::Read);
     ASSERT_TRUE(reader);
     EXPECT_EQ(document.Attach(path.c_str()), 1);
-    EXPECT_EQ(document.path, path);
+    EXPECT_EQ(document.path(), path);
 }
 
 TEST_F(DocumentTest, AFolderIsAttachedWithoutOpeningAndDescribedAsTheFolderPicture) {
@@ -106,45 +102,55 @@ TEST_F(DocumentTest, QkfHeaderReadHoldsTheRasterAndTheLoadReplacesIt) {
     ASSERT_NE(document.desc.bits, nullptr);
     EXPECT_EQ(document.desc.width, 5);
     EXPECT_EQ(LiveRasters(), 1u);
-    ASSERT_EQ(document.Load(Options(document.path)), 1);
+    ASSERT_EQ(document.Load(LoadOptions{}), 1);
     EXPECT_EQ(LiveRasters(), 1u) << "the first raster is released";
     EXPECT_EQ(document.desc.bits[0], rawfile::RasterByte(0));
 }
 
-TEST_F(DocumentTest, LoadDispatchesOnTheKindOfTheOptionsPath) {
-    const std::string tem = File("a.tem", rawfile::Tem({9, 2, 2, 9}));
-    const std::string other = File("b.tem", rawfile::Tem({9, 3, 1, 9}));
-    ASSERT_EQ(document.Attach(tem.c_str()), 1);
-    EXPECT_EQ(document.Load(Options((dir / "a.png").string())), 0);
+TEST_F(DocumentTest, LoadDispatchesOnTheAttachedKind) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t width;
+    } cases[] = {{"a.tem", rawfile::Tem({9, 3, 1, 9}), 3}, {"b.qkf", rawfile::Qkf({8, 4, 1, 8}), 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageDocument raw(services);
+        const std::string path = File(c.name, c.bytes);
+        ASSERT_EQ(raw.Attach(path.c_str()), 1);
+        ASSERT_EQ(raw.Load(LoadOptions{}), 1);
+        EXPECT_EQ(raw.path(), path);
+        EXPECT_EQ(raw.desc.width, c.width);
+    }
 
-    // tem reads the document's path, which the load first takes from the options
-    ASSERT_EQ(document.Load(Options(other)), 1);
-    EXPECT_EQ(document.path, other);
-    EXPECT_EQ(document.desc.width, 3);
-
-    // qkf reads the options' path and leaves the document's alone
-    const std::string qkf = File("c.qkf", rawfile::Qkf({8, 4, 1, 8}));
-    ASSERT_EQ(document.Load(Options(qkf)), 1);
-    EXPECT_EQ(document.path, other);
-    EXPECT_EQ(document.desc.width, 4);
-
-    ASSERT_EQ(document.Load(Options(dir.path().string())), 1);
+    ASSERT_EQ(document.Attach(dir.path().c_str()), 1);
+    ASSERT_EQ(document.Load(LoadOptions{}), 1);
     EXPECT_EQ(document.desc.width, 214);
     EXPECT_NE(document.desc.bits, nullptr);
     EXPECT_EQ(LiveRasters(), 1u);
 }
 
-TEST_F(DocumentTest, ReadInfoFailsForAKindThatIsNotRead) {
+TEST_F(DocumentTest, TheKindIsTheOneFoundAtAttach) {
     const std::string path = File("a.tem", rawfile::Tem({9, 2, 2, 9}));
     ASSERT_EQ(document.Attach(path.c_str()), 1);
-    document.path = (dir / "a.tga").string();
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);  // a folder by the same name now
+    EXPECT_EQ(document.ReadInfo(0, 0), 0) << "read as the tem file it was";
+    EXPECT_EQ(document.Load(LoadOptions{}), 0);
+}
+
+TEST_F(DocumentTest, NothingIsReadAfterARefusedAttach) {
+    const std::string path = File("a.tga");
+    EXPECT_EQ(document.Attach(path.c_str()), 0);
     EXPECT_EQ(document.ReadInfo(0, 0), 0);
+    EXPECT_EQ(document.Load(LoadOptions{}), 0);
 }
 
 TEST_F(DocumentTest, DestructionReleasesTheRaster) {
     {
         ImageDocument loaded(services);
-        ASSERT_EQ(loaded.Load(Options(dir.path().string())), 1);
+        ASSERT_EQ(loaded.Attach(dir.path().c_str()), 1);
+        ASSERT_EQ(loaded.Load(LoadOptions{}), 1);
         EXPECT_EQ(LiveRasters(), 1u);
     }
     EXPECT_EQ(LiveRasters(), 0u);

@@ -21,10 +21,10 @@ using testsupport::WriteFile;
 
 enum class Format { Qkf, Tem };
 
+// Attaches the document to `path` and loads it; 0 when either fails.
 int32_t LoadWithPixels(ImageDocument& document, Format format, const std::string& path) {
-    if (format == Format::Qkf) return LoadQkf(document, path.c_str());
-    document.path = path;
-    return LoadTem(document, 1);
+    if (!document.Attach(path.c_str())) return 0;
+    return format == Format::Qkf ? LoadQkf(document) : LoadTem(document, 1);
 }
 
 // Expects the raster to hold the file's rows, and zero where the file ended early.
@@ -142,11 +142,12 @@ TEST_F(RawFormatTest, RefusedHeadersLeaveTheDocumentAsItWas) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ImageDocument document(services);
-        ASSERT_EQ(LoadQkf(document, previousPath.c_str()), 1);
+        ASSERT_EQ(LoadWithPixels(document, Format::Qkf, previousPath), 1);
         const uint8_t* raster = document.desc.bits;
         const auto before = platform::ReadCounters();
         EXPECT_EQ(LoadWithPixels(document, c.format, c.path), 0);
-        if (c.format == Format::Tem) {
+        // A missing file is refused by Attach, which leaves the previous path.
+        if (c.format == Format::Tem && document.path() == c.path) {
             EXPECT_EQ(LoadTem(document, 0), 0);
         }
         EXPECT_EQ(platform::ReadCounters().pageAllocs, before.pageAllocs) << "nothing is allocated";
@@ -174,20 +175,21 @@ TEST_F(RawFormatTest, TemNeedsADocumentPath) {
 
 TEST_F(RawFormatTest, AFileBeingReadIsHeldUnshared) {
     const std::string path = Write("a.qkf", rawfile::Qkf({8, 2, 2, 8}));
+    ImageDocument document(services);
+    ASSERT_EQ(document.Attach(path.c_str()), 1);
     const auto exclusive = platform::File::OpenRead(path.c_str(), platform::Share::Exclusive);
     ASSERT_TRUE(exclusive);
-    ImageDocument document(services);
-    EXPECT_EQ(LoadQkf(document, path.c_str()), 0);
-    document.path = path;
+    EXPECT_EQ(LoadQkf(document), 0);
     EXPECT_EQ(LoadTem(document, 1), 0);
 }
 
 TEST_F(RawFormatTest, EachLoadReplacesTheRaster) {
     const std::string path = Write("a.qkf", rawfile::Qkf({8, 5, 5, 8}));
     ImageDocument document(services);
+    ASSERT_EQ(document.Attach(path.c_str()), 1);
     const auto before = platform::ReadCounters();
-    ASSERT_EQ(LoadQkf(document, path.c_str()), 1);
-    ASSERT_EQ(LoadQkf(document, path.c_str()), 1);
+    ASSERT_EQ(LoadQkf(document), 1);
+    ASSERT_EQ(LoadQkf(document), 1);
     const auto after = platform::ReadCounters();
     EXPECT_EQ(after.pageAllocs - before.pageAllocs, 2u);
     EXPECT_EQ(after.pageFrees - before.pageFrees, 1u);

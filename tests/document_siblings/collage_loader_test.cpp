@@ -25,7 +25,7 @@ TEST_F(CollageDocument, OneComponentServesInfoAndLoadUntilTheDocumentGoes) {
     ASSERT_EQ(document->ReadInfo(0, 0), 1);
     EXPECT_TRUE(HasLayout(document->desc, 7, 3, 22));
     EXPECT_EQ(document->desc.bits, nullptr);
-    ASSERT_EQ(document->Load(PlainLoad(*document)), 1);
+    ASSERT_EQ(document->Load(PlainLoad()), 1);
     EXPECT_TRUE(HasLayout(document->desc, 7, 3, 22));
     EXPECT_TRUE(HoldsPattern(document->desc, 5));
     ASSERT_EQ(document->ReadInfo(0, 0), 1);
@@ -35,7 +35,7 @@ TEST_F(CollageDocument, OneComponentServesInfoAndLoadUntilTheDocumentGoes) {
               (std::vector<int32_t>{collage::kReadCollage, collage::kReadCollage, collage::kReadCollage}))
         << "no tag query without an expected tag, no release while the document lives";
     for (const auto& call : sibling_.CallsOf(collage::kReadCollage))
-        EXPECT_STREQ(call.path, document->path.c_str());
+        EXPECT_STREQ(call.path, document->path().c_str());
     EXPECT_EQ(sibling_.control().liveObjects, 1);
     EXPECT_EQ(ModuleLoads() - before.moduleLoads, 1u);
 
@@ -72,12 +72,12 @@ TEST_P(CollageTag, DecidesTheInfoRequest) {
     EXPECT_EQ(document->ReadInfo(0, c.expectedTag), c.result);
     const auto query = sibling_.CallsOf(collage::kGetCollageTag).at(0);
     EXPECT_EQ(query.observed[0], 0) << "tag set to 0 first";
-    EXPECT_STREQ(query.path, document->path.c_str());
+    EXPECT_STREQ(query.path, document->path().c_str());
     EXPECT_EQ(sibling_.CallsOf(collage::kReadCollage).size(), c.result ? 1u : 0u);
     EXPECT_TRUE(document->collage) << "kept also after a refusal";
 
     sibling_.ClearCalls();
-    EXPECT_EQ(document->Load(PlainLoad(*document)), 1) << "the full load checks no tag";
+    EXPECT_EQ(document->Load(PlainLoad()), 1) << "the full load checks no tag";
     EXPECT_EQ(sibling_.Slots(), (std::vector<int32_t>{collage::kReadCollage}));
 }
 
@@ -96,7 +96,7 @@ TEST_P(CollageAnswer, OtherThanOneFailsAndKeepsTheComponent) {
     ASSERT_TRUE(document);
 
     EXPECT_EQ(document->ReadInfo(0, 0), 0);
-    EXPECT_EQ(document->Load(PlainLoad(*document)), 0);
+    EXPECT_EQ(document->Load(PlainLoad()), 0);
     EXPECT_EQ(document->desc.width, 0);
     EXPECT_EQ(document->desc.bits, nullptr);
     EXPECT_TRUE(document->collage);

@@ -27,7 +27,7 @@ TEST_F(DicomFile, InfoReadsTheHeaderIntoReadInfosOwnBuffer) {
     EXPECT_EQ(PageAllocs() - allocsBefore, 1u) << "one BITMAPINFO for the whole request";
     EXPECT_EQ(sibling_.Slots(),
               (std::vector<int32_t>{dicom::kOpenDicom, dicom::kGetDicomInfo, kSlotRelease, kSlotDestroy}));
-    EXPECT_STREQ(sibling_.CallsOf(dicom::kOpenDicom).at(0).path, document->path.c_str());
+    EXPECT_STREQ(sibling_.CallsOf(dicom::kOpenDicom).at(0).path, document->path().c_str());
     EXPECT_EQ(sibling_.CallsOf(dicom::kGetDicomInfo).at(0).observed[0], 1) << "record arrived zero-filled";
     EXPECT_TRUE(HasLayout(document->desc, 165, 2, 496));
     EXPECT_EQ(document->desc.bits, nullptr);
@@ -51,7 +51,7 @@ TEST_P(DicomRows, LoadKeepsTheRowOrderAndNarrowsTheStride) {
     auto document = Attached("scan.dcm");
     ASSERT_TRUE(document);
 
-    ASSERT_EQ(document->Load(PlainLoad(*document)), 1);
+    ASSERT_EQ(document->Load(PlainLoad()), 1);
     EXPECT_EQ(sibling_.Slots(),
               (std::vector<int32_t>{dicom::kOpenDicom, dicom::kGetDicomInfo, dicom::kGetPixelDataSize,
                                     dicom::kGetPixelData, kSlotRelease, kSlotDestroy}));
@@ -72,7 +72,7 @@ TEST_F(DicomFile, ShortPixelDataFillsOnlyTheRowsItHolds) {
     auto document = Attached("scan.dcm");
     ASSERT_TRUE(document);
 
-    ASSERT_EQ(document->Load(PlainLoad(*document)), 1);
+    ASSERT_EQ(document->Load(PlainLoad()), 1);
     const ImageDesc& desc = document->desc;
     EXPECT_TRUE(HoldsPattern(desc, 0, 1));
     for (int64_t column = 0; column < desc.stride; ++column)
@@ -88,7 +88,7 @@ TEST_F(DicomFile, AFileTheComponentCannotOpenFailsBothRequests) {
     testsupport::MessageCapture messages;
 
     EXPECT_EQ(document->ReadInfo(0, 0), 0);
-    EXPECT_EQ(document->Load(PlainLoad(*document)), 0);
+    EXPECT_EQ(document->Load(PlainLoad()), 0);
     EXPECT_EQ(sibling_.Slots(), (std::vector<int32_t>{dicom::kOpenDicom, kSlotRelease, kSlotDestroy,
                                                       dicom::kOpenDicom, kSlotRelease, kSlotDestroy}));
     EXPECT_EQ(document->desc.width, 0);

@@ -4,6 +4,7 @@
 // layout is refused.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "protocol/sibling_slots.h"
@@ -25,12 +26,12 @@ struct Operation {
 };
 
 int32_t Info(ImageDocument& d) { return d.ReadInfo(0, 0); }
-int32_t FullLoad(ImageDocument& d) { return d.Load(PlainLoad(d)); }
+int32_t FullLoad(ImageDocument& d) { return d.Load(PlainLoad()); }
 
 const Operation kPageInfo{"PageInfo", siblings::sheet::kFile, "page.qki", Info,
-                          [](ImageDocument& d) { return ReadPageInfo(d, d.path.c_str()); }};
+                          [](ImageDocument& d) { return ReadPageInfo(d); }};
 const Operation kPageLoad{"PageLoad", siblings::sheet::kFile, "page.qki", FullLoad,
-                          [](ImageDocument& d) { return LoadPageDocument(d, d.path.c_str()); }};
+                          [](ImageDocument& d) { return LoadPageDocument(d); }};
 const Operation kDicomInfo{"DicomInfo", siblings::dicom::kFile, "scan.dcm", Info, [](ImageDocument& d) {
                                BITMAPINFO header{};
                                return ReadDicomInfo(d, &header);
@@ -91,20 +92,26 @@ TEST_P(EverySiblingLoader, AnEmptyPathFailsWithoutLoadingAnything) {
     EXPECT_TRUE(sibling.Slots().empty());
 }
 
-// A path of exactly `length` characters with the extension of the operation's file.
-std::string PathOfLength(size_t length, const Operation& op) {
+// A path in the test's folder of exactly `length` characters with the extension
+// of the operation's file.
+std::string PathOfLength(const std::filesystem::path& folder, size_t length, const Operation& op) {
     const std::string file = op.file;
     const std::string extension = file.substr(file.rfind('.'));
-    return "/" + std::string(length - 1 - extension.size(), 'n') + extension;
+    const std::string start = folder.string() + "/";
+    return start + std::string(length - start.size() - extension.size(), 'n') + extension;
 }
 
-TEST_P(EverySiblingLoader, APathOverTheLimitFailsBeforeLoading) {
+// The document refuses such a path, so no loader is ever given one.
+TEST_P(EverySiblingLoader, APathOverTheLimitNeverReachesTheSibling) {
     const Operation& op = GetParam();
     DoubleModule sibling(op.module);
     ImageDocument document(services_);
-    document.path = PathOfLength(260, op);
+    const std::string path = PathOfLength(dir_.path(), 260, op);
+    testsupport::WriteFile(path, {});
     const uint64_t loads = ModuleLoads();
 
+    EXPECT_EQ(document.Attach(path.c_str()), 0);
+    EXPECT_EQ(op.throughDocument(document), 0);
     EXPECT_EQ(op.direct(document), 0);
     EXPECT_EQ(ModuleLoads(), loads);
     EXPECT_TRUE(sibling.Slots().empty());
@@ -114,7 +121,9 @@ TEST_P(EverySiblingLoader, APathAtTheLimitArrivesWhole) {
     const Operation& op = GetParam();
     DoubleModule sibling(op.module);
     ImageDocument document(services_);
-    document.path = PathOfLength(259, op);
+    const std::string path = PathOfLength(dir_.path(), 259, op);
+    testsupport::WriteFile(path, {});
+    ASSERT_EQ(document.Attach(path.c_str()), 1);
 
     EXPECT_EQ(op.direct(document), 1);
     size_t withPath = 0;
@@ -122,7 +131,7 @@ TEST_P(EverySiblingLoader, APathAtTheLimitArrivesWhole) {
         const auto& call = sibling.control().calls[i];
         if (!call.path[0]) continue;
         ++withPath;
-        EXPECT_EQ(std::string(call.path), document.path) << "slot " << call.slot;
+        EXPECT_EQ(std::string(call.path), path) << "slot " << call.slot;
     }
     EXPECT_GT(withPath, 0u);
 }

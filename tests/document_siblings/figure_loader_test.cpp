@@ -22,10 +22,10 @@ TEST_F(ShapeFile, IsDrawnIntoARasterShapedLikeTheTarget) {
     uint8_t hostPixels[1] = {};
     const ImageDesc target{0, 7, 5, 22, 1, 24, hostPixels};
 
-    ASSERT_EQ(document->Load(PlainLoad(*document, &target)), 1);
+    ASSERT_EQ(document->Load(PlainLoad(&target)), 1);
     EXPECT_EQ(sibling_.Slots(), (std::vector<int32_t>{figure::kDrawFigure, kSlotRelease, kSlotDestroy}));
     const auto draw = sibling_.CallsOf(figure::kDrawFigure).at(0);
-    EXPECT_STREQ(draw.path, document->path.c_str());
+    EXPECT_STREQ(draw.path, document->path().c_str());
     EXPECT_EQ(draw.args[0], Addr(&document->desc));
     EXPECT_EQ(draw.args[1], 0);
     EXPECT_EQ((std::vector<int64_t>{draw.observed[0], draw.observed[1], draw.observed[2], draw.observed[3]}),
@@ -42,7 +42,7 @@ TEST_F(ShapeFile, WithoutATargetIsDrawnAtTheSizeTheHeaderReported) {
     const ImageDesc header = document->desc;
     EXPECT_TRUE(sibling_.Slots().empty()) << "the header needs no component";
 
-    ASSERT_EQ(document->Load(PlainLoad(*document)), 1);
+    ASSERT_EQ(document->Load(PlainLoad()), 1);
     EXPECT_TRUE(HasLayout(document->desc, header.width, header.height, header.stride));
     EXPECT_TRUE(HasLayout(document->desc, 32, 32, 96));
     EXPECT_TRUE(HoldsPattern(document->desc, 60));
@@ -55,7 +55,7 @@ TEST_F(ShapeFile, SucceedsWhateverTheComponentAnswersOrDoesToTheDescriptor) {
     auto document = Attached("shape.shm");
     ASSERT_TRUE(document);
 
-    EXPECT_EQ(document->Load(PlainLoad(*document)), 1);
+    EXPECT_EQ(document->Load(PlainLoad()), 1);
     EXPECT_TRUE(HasLayout(document->desc, 32, 32, 96));
 }
 
@@ -67,7 +67,7 @@ TEST_P(UnusableTarget, FailsBeforeTheComponentIsLoaded) {
     const ImageDesc target = GetParam();
     const uint64_t loads = ModuleLoads();
 
-    EXPECT_EQ(document->Load(PlainLoad(*document, &target)), 0);
+    EXPECT_EQ(document->Load(PlainLoad(&target)), 0);
     EXPECT_EQ(ModuleLoads(), loads);
     EXPECT_EQ(document->desc.bits, nullptr);
 }

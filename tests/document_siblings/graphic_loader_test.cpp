@@ -23,7 +23,7 @@ TEST_F(GraphicDocument, InfoIsTheSizePassAlone) {
     ASSERT_EQ(document->ReadInfo(0, 0), 1);
     EXPECT_EQ(sibling_.Slots(), (std::vector<int32_t>{graphic::kReadGraphic, kSlotRelease, kSlotDestroy}));
     const auto call = sibling_.CallsOf(graphic::kReadGraphic).at(0);
-    EXPECT_STREQ(call.path, document->path.c_str());
+    EXPECT_STREQ(call.path, document->path().c_str());
     EXPECT_EQ(call.args[0], Addr(&document->desc));
     EXPECT_EQ(call.observed[0], 1) << "bits null";
     EXPECT_TRUE(HasLayout(document->desc, 3, 5, 10));
@@ -34,14 +34,14 @@ TEST_F(GraphicDocument, LoadFillsTheRasterInASecondPass) {
     auto document = Attached("drawing.qgf");
     ASSERT_TRUE(document);
 
-    ASSERT_EQ(document->Load(PlainLoad(*document)), 1);
+    ASSERT_EQ(document->Load(PlainLoad()), 1);
     EXPECT_EQ(sibling_.Slots(), (std::vector<int32_t>{graphic::kReadGraphic, graphic::kReadGraphic,
                                                       kSlotRelease, kSlotDestroy}));
     const auto pixels = sibling_.CallsOf(graphic::kReadGraphic).at(1);
     EXPECT_EQ(pixels.args[0], Addr(&document->desc));
     EXPECT_EQ(pixels.observed[0], 0) << "a raster given";
     EXPECT_EQ(pixels.observed[1], 1) << "raster arrived zero-filled";
-    EXPECT_STREQ(pixels.path, document->path.c_str());
+    EXPECT_STREQ(pixels.path, document->path().c_str());
     EXPECT_TRUE(HasLayout(document->desc, 3, 5, 10));
     EXPECT_TRUE(HoldsPattern(document->desc, 77));
 }
@@ -49,12 +49,12 @@ TEST_F(GraphicDocument, LoadFillsTheRasterInASecondPass) {
 TEST_F(GraphicDocument, AFailedSizePassLeavesNoRaster) {
     auto document = Attached("drawing.qgf");
     ASSERT_TRUE(document);
-    ASSERT_EQ(document->Load(PlainLoad(*document)), 1);
+    ASSERT_EQ(document->Load(PlainLoad()), 1);
     sibling_.SetResult(graphic::kReadGraphic, 0);
     sibling_.ClearCalls();
 
     EXPECT_EQ(document->ReadInfo(0, 0), 0);
-    EXPECT_EQ(document->Load(PlainLoad(*document)), 0);
+    EXPECT_EQ(document->Load(PlainLoad()), 0);
     EXPECT_EQ(sibling_.CallsOf(graphic::kReadGraphic).size(), 2u) << "one size pass each";
     EXPECT_EQ(document->desc.bits, nullptr);
 }
@@ -64,7 +64,7 @@ TEST_F(GraphicDocument, AFailedPixelPassKeepsTheRasterWithTheDocument) {
     auto document = Attached("drawing.qgf");
     ASSERT_TRUE(document);
 
-    EXPECT_EQ(document->Load(PlainLoad(*document)), 0);
+    EXPECT_EQ(document->Load(PlainLoad()), 0);
     EXPECT_TRUE(HasLayout(document->desc, 3, 5, 10));
     EXPECT_NE(document->desc.bits, nullptr);
 }
@@ -75,7 +75,7 @@ TEST_F(GraphicDocument, ALayoutChangedInThePixelPassIsPutBackAndFails) {
     auto document = Attached("drawing.qgf");
     ASSERT_TRUE(document);
 
-    EXPECT_EQ(document->Load(PlainLoad(*document)), 0);
+    EXPECT_EQ(document->Load(PlainLoad()), 0);
     EXPECT_TRUE(HasLayout(document->desc, 3, 5, 10));
     EXPECT_TRUE(HoldsPattern(document->desc, 77));
 }

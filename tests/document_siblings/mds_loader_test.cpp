@@ -20,11 +20,11 @@ TEST_F(MdsPicture, LoadCopiesTheRecordThenHandsItBack) {
     auto document = Attached("picture.mds");
     ASSERT_TRUE(document);
 
-    ASSERT_EQ(document->Load(PlainLoad(*document)), 1);
+    ASSERT_EQ(document->Load(PlainLoad()), 1);
     EXPECT_EQ(sibling_.Slots(),
               (std::vector<int32_t>{mds::kReadMds, mds::kFreeMdsImage, kSlotRelease, kSlotDestroy}));
     const auto read = sibling_.CallsOf(mds::kReadMds).at(0);
-    EXPECT_STREQ(read.path, document->path.c_str());
+    EXPECT_STREQ(read.path, document->path().c_str());
     EXPECT_NE(read.args[0], 0) << "work area";
     EXPECT_EQ(read.observed[0], 1) << "work area arrived zero-filled";
     EXPECT_EQ((std::vector<int64_t>{read.args[1], read.args[2], read.args[3]}),
@@ -39,12 +39,12 @@ TEST_F(MdsPicture, LoadCopiesTheRecordThenHandsItBack) {
 TEST_F(MdsPicture, AFailedReadLeavesTheDocumentAsItWas) {
     auto document = Attached("picture.mds");
     ASSERT_TRUE(document);
-    ASSERT_EQ(document->Load(PlainLoad(*document)), 1);
+    ASSERT_EQ(document->Load(PlainLoad()), 1);
     const uint8_t* raster = document->desc.bits;
     sibling_.SetResult(mds::kReadMds, 0);
     sibling_.ClearCalls();
 
-    EXPECT_EQ(document->Load(PlainLoad(*document)), 0);
+    EXPECT_EQ(document->Load(PlainLoad()), 0);
     EXPECT_EQ(sibling_.Slots(), (std::vector<int32_t>{mds::kReadMds, kSlotRelease, kSlotDestroy}));
     EXPECT_EQ(document->desc.bits, raster);
     EXPECT_TRUE(HoldsPattern(document->desc, 21));
@@ -55,7 +55,7 @@ TEST_F(MdsPicture, ARefusedRecordIsStillHandedBack) {
     auto document = Attached("picture.mds");
     ASSERT_TRUE(document);
 
-    EXPECT_EQ(document->Load(PlainLoad(*document)), 0);
+    EXPECT_EQ(document->Load(PlainLoad()), 0);
     EXPECT_EQ(sibling_.Slots(),
               (std::vector<int32_t>{mds::kReadMds, mds::kFreeMdsImage, kSlotRelease, kSlotDestroy}));
     EXPECT_EQ(document->desc.bits, nullptr);

@@ -28,7 +28,7 @@ TEST_F(PageDocument, InfoAsksThePreparedComponentForTheSize) {
     const auto prepare = sibling_.CallsOf(sheet::kPrepare).at(0);
     EXPECT_EQ(prepare.args[0], 0);
     EXPECT_EQ(prepare.args[1], 0);
-    EXPECT_STREQ(sibling_.CallsOf(sheet::kGetPageSize).at(0).path, document->path.c_str());
+    EXPECT_STREQ(sibling_.CallsOf(sheet::kGetPageSize).at(0).path, document->path().c_str());
     EXPECT_TRUE(HasLayout(document->desc, 5, 7, 16));
     EXPECT_EQ(document->desc.bits, nullptr);
 }
@@ -37,10 +37,10 @@ TEST_F(PageDocument, LoadCopiesThePageIntoTheDocument) {
     auto document = Attached("page.qkj");
     ASSERT_TRUE(document);
 
-    ASSERT_EQ(document->Load(PlainLoad(*document)), 1);
+    ASSERT_EQ(document->Load(PlainLoad()), 1);
     EXPECT_EQ(sibling_.Slots(), (std::vector<int32_t>{sheet::kPrepare, sheet::kReadPage, kSlotRelease,
                                                       sheet::kShutdown, kSlotDestroy}));
-    EXPECT_STREQ(sibling_.CallsOf(sheet::kReadPage).at(0).path, document->path.c_str());
+    EXPECT_STREQ(sibling_.CallsOf(sheet::kReadPage).at(0).path, document->path().c_str());
     EXPECT_TRUE(HasLayout(document->desc, 5, 7, 16));
     EXPECT_TRUE(HoldsPattern(document->desc, 9));  // the component's record is gone by now
 }
@@ -54,13 +54,13 @@ TEST_F(PageDocument, AFailedAnswerLeavesTheDocumentAsItWas) {
     EXPECT_EQ(sibling_.Slots(), (std::vector<int32_t>{sheet::kPrepare, sheet::kGetPageSize, kSlotRelease,
                                                       sheet::kShutdown, kSlotDestroy}));
 
-    ASSERT_EQ(document->Load(PlainLoad(*document)), 1);
+    ASSERT_EQ(document->Load(PlainLoad()), 1);
     const uint8_t* raster = document->desc.bits;
     sibling_.SetResult(sheet::kReadPage, 0);
     sibling_.control().pixelSeed = 40;
     sibling_.control().width = 2;
     sibling_.ClearCalls();
-    EXPECT_EQ(document->Load(PlainLoad(*document)), 0);
+    EXPECT_EQ(document->Load(PlainLoad()), 0);
     EXPECT_EQ(sibling_.Slots(), (std::vector<int32_t>{sheet::kPrepare, sheet::kReadPage, kSlotRelease,
                                                       sheet::kShutdown, kSlotDestroy}));
     EXPECT_EQ(document->desc.bits, raster);

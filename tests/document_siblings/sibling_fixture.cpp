@@ -20,10 +20,8 @@ OneSibling::OneSibling(const char* module, int32_t width, int32_t height, uint8_
     sibling_.control().pixelSeed = seed;
 }
 
-imageio3::LoadOptions PlainLoad(const imageio3::ImageDocument& document,
-                                const imageio3::ImageDesc* fitTarget) {
+imageio3::LoadOptions PlainLoad(const imageio3::ImageDesc* fitTarget) {
     imageio3::LoadOptions options;
-    options.path = document.path;
     options.fitTarget = fitTarget;
     return options;
 }

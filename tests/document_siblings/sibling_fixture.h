@@ -34,9 +34,8 @@ protected:
     testsupport::DoubleModule sibling_;
 };
 
-// The options of a plain load of the document's own path.
-imageio3::LoadOptions PlainLoad(const imageio3::ImageDocument& document,
-                                const imageio3::ImageDesc* fitTarget = nullptr);
+// The options of a plain load.
+imageio3::LoadOptions PlainLoad(const imageio3::ImageDesc* fitTarget = nullptr);
 
 // reserved 0, planes 1, 24 bits and the given size.
 testing::AssertionResult HasLayout(const imageio3::ImageDesc& desc, int32_t width, int32_t height,

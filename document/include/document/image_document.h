@@ -14,9 +14,8 @@
 
 namespace imageio3 {
 
-// The options of one full load.
+// The options of one full load of the attached file.
 struct LoadOptions {
-    std::string path;
     int32_t keepAlpha = 0;
     uint32_t thumbnailMode = 0;  // nonzero: the raster will be resampled to fitTarget
     const ImageDesc* fitTarget = nullptr;
@@ -29,6 +28,8 @@ public:
     ImageDocument(const ImageDocument&) = delete;
     ImageDocument& operator=(const ImageDocument&) = delete;
 
+    // Classifies the path once: the kind it is given here decides every later
+    // ReadInfo and Load, which fail on a document never attached.
     int32_t Attach(const char* path);
     int32_t ReadInfo(int32_t depthMode, uint16_t expectedTag);
     int32_t Load(const LoadOptions& options);
@@ -44,14 +45,17 @@ public:
     void DescribeHeaderOnly(int32_t width, int32_t height);
 
     const Services& services() const { return services_; }
+    // Empty until Attach succeeds.
+    const std::string& path() const { return path_; }
 
     ImageDesc desc{};
-    std::string path;
     ExifBlock exif{};
     ComponentRef collage;
 
 private:
     Services services_;
+    std::string path_;
+    FileKind kind_ = FileKind::Refused;
     platform::PageBuffer raster_;
 };
 

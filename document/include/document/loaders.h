@@ -1,5 +1,5 @@
-// The loaders of every file kind, operations of the image document. Each returns
-// 1 on success and 0 on failure.
+// The loaders of every file kind, operations of the image document on its
+// attached path. Each returns 1 on success and 0 on failure.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 namespace imageio3 {
 
 // Native raw rasters.
-int32_t LoadQkf(ImageDocument& document, const char* path);
+int32_t LoadQkf(ImageDocument& document);
 int32_t LoadTem(ImageDocument& document, int32_t withPixels);
 int32_t ReadRawRaster(ImageDocument& document, platform::File& file, int32_t width, int32_t height);
 
@@ -25,8 +25,8 @@ inline constexpr int32_t kFailPictureHeight = 110;
 // Width and height ReadInfo reports for shape files, and the size they are drawn
 // at when a load gives no target.
 inline constexpr int32_t kShapeInfoSide = 32;
-int32_t LoadPageDocument(ImageDocument& document, const char* path);
-int32_t ReadPageInfo(ImageDocument& document, const char* path);
+int32_t LoadPageDocument(ImageDocument& document);
+int32_t ReadPageInfo(ImageDocument& document);
 int32_t LoadDicom(ImageDocument& document);
 int32_t ReadDicomInfo(ImageDocument& document, BITMAPINFO* header);
 int32_t LoadMds(ImageDocument& document);

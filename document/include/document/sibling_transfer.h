@@ -17,11 +17,12 @@ namespace imageio3 {
 class SiblingPath {
 public:
     explicit SiblingPath(const char* path);
-    static bool Fits(const char* path);
     explicit operator bool() const { return fits_; }
     char* get() { return text_.data(); }
 
 private:
+    static bool Fits(const char* path);
+
     std::array<char, siblings::kMaxSiblingPath + 1> text_{};
     bool fits_ = false;
 };
