@@ -13,7 +13,7 @@ using Maker = int32_t (*)(imageio3::ImageDocument&);
 bool Render(Maker make, const std::string& path) {
     const auto services = imageio3::Services::Default();
     imageio3::ImageDocument document(services);
-    if (!make(document) || !WritePng(path.c_str(), document.desc)) {
+    if (!make(document) || !WritePng(path.c_str(), document.desc())) {
         std::fprintf(stderr, "render_builtin: cannot write %s\n", path.c_str());
         return false;
     }

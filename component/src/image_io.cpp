@@ -35,8 +35,8 @@ int32_t SaveFileSlot(ComponentBase* self, const char* path, const ImageDesc* ras
                      const SaveRequest* request) {
     return Guarded([&] { return SaveFile(AsImageIO(self).services, path, raster, mode, request) != 0 ? 1 : 0; });
 }
-int32_t DibToRasterSlot(ComponentBase* self, DibHandle dib, ImageDesc* raster) {
-    return Guarded([&] { return DibToRaster(AsImageIO(self).services, dib, raster); });
+int32_t DibToRasterSlot(ComponentBase*, DibHandle dib, ImageDesc* raster) {
+    return Guarded([&] { return DibToRaster(dib, raster); });
 }
 int32_t RelayFileSlot(ComponentBase* self, const char* path, const int32_t* size, int32_t value1,
                       int32_t value2, int32_t fill, int32_t) {
@@ -107,12 +107,12 @@ int32_t ImageIO::Open(const char* path, const OpenRequest* request, int32_t mode
     const uint16_t tag = request->tagCheck ? request->expectedTag : 0;
     if (!document->ReadInfo(request->depthMode, tag)) return 0;
     if (header) {
-        header->reserved = document->desc.reserved;
-        header->width = document->desc.width;
-        header->height = document->desc.height;
-        header->stride = document->desc.stride;
-        header->planes = document->desc.planes;
-        header->bitsPerPixel = document->desc.bitsPerPixel;
+        header->reserved = document->desc().reserved;
+        header->width = document->desc().width;
+        header->height = document->desc().height;
+        header->stride = document->desc().stride;
+        header->planes = document->desc().planes;
+        header->bitsPerPixel = document->desc().bitsPerPixel;
     }
     currentDocument = std::move(document);
     return 1;

@@ -23,16 +23,17 @@ int32_t StoreExpanded(ImageDocument& document, FileKind kind, const CodecPixels&
                       std::unique_ptr<CodecImage> codec) {
     // It holds its own copy of the pixels: gone first, the peak stays at two rasters.
     codec.reset();
-    ImageDesc& desc = document.desc;
-    DescribeRaster(desc, pixels.size.width, pixels.size.height, 24);
+    const ImageDesc layout = DocumentLayout(pixels.size.width, pixels.size.height);
+    document.Describe(layout);
     const DibSource source = SourceOf(pixels.info, pixels.rows);
-    const bool accepted = source.bitCount != 16 || kind == FileKind::Bmp;
-    if (!accepted || !document.ReplaceRaster(static_cast<size_t>(RasterBytes(desc.stride, desc.height))) ||
-        !ExpandRows(source, desc)) {
-        document.ReleaseRaster();
-        return 0;
-    }
-    FillRowEnds(desc);
+    if (source.bitCount == 16 && kind != FileKind::Bmp) return 0;
+    platform::PageBuffer raster = AllocateRaster(layout);
+    if (!raster) return 0;
+    ImageDesc rows = layout;
+    rows.bits = raster.data();
+    if (!ExpandRows(source, rows)) return 0;
+    FillRowEnds(rows);
+    document.Take(layout, std::move(raster));
     return 1;
 }
 

@@ -16,13 +16,4 @@ std::optional<ClaimedSize> CheckClaimedSize(const BITMAPINFOHEADER& header, int6
     return ClaimedSize{static_cast<int32_t>(width), static_cast<int32_t>(height), dibBytes};
 }
 
-void DescribeRaster(ImageDesc& desc, int32_t width, int32_t height, int32_t bitsPerPixel) {
-    desc.reserved = 0;
-    desc.planes = 1;
-    desc.bitsPerPixel = static_cast<int16_t>(bitsPerPixel);
-    desc.width = width;
-    desc.height = height;
-    desc.stride = static_cast<int32_t>(DocumentStride(width, (bitsPerPixel + 7) / 8));
-}
-
 }  // namespace imageio3

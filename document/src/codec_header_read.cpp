@@ -11,7 +11,7 @@ bool ReadHeader(ImageDocument& document, BITMAPINFO* header) {
 
 // A codec file whose header cannot be read opens with the FAIL picture's size.
 int32_t DescribeUnreadable(ImageDocument& document) {
-    document.DescribeHeaderOnly(kFailPictureWidth, kFailPictureHeight);
+    document.Describe(DocumentLayout(kFailPictureWidth, kFailPictureHeight));
     return 1;
 }
 
@@ -24,9 +24,9 @@ int32_t ReadCodecInfo(ImageDocument& document, FileKind kind, int32_t depthMode,
     const int32_t bitsPerPixel = ownDepth ? h.biBitCount : 24;
     const auto size = CheckClaimedSize(h, (bitsPerPixel + 7) / 8);
     if (!size) return DescribeUnreadable(document);
-    document.ReleaseRaster();
-    DescribeRaster(document.desc, size->width, size->height, bitsPerPixel);
-    if (ownDepth) document.desc.planes = static_cast<int16_t>(h.biPlanes);
+    ImageDesc layout = DocumentLayout(size->width, size->height, bitsPerPixel);
+    if (ownDepth) layout.planes = static_cast<int16_t>(h.biPlanes);
+    document.Describe(layout);
     return 1;
 }
 

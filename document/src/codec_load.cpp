@@ -80,10 +80,9 @@ int32_t LoadIntoRaster(ImageDocument& document, const ClaimedSize& size, std::un
         return 0;
     }
     codec.reset();
-    ImageDesc& desc = document.desc;
-    DescribeRaster(desc, size.width, size.height, 24);
-    TurnRowsUpright(raster.data(), desc.stride, desc.height);
-    document.AdoptRaster(std::move(raster));
+    const ImageDesc layout = DocumentLayout(size.width, size.height);
+    TurnRowsUpright(raster.data(), layout.stride, layout.height);
+    document.Take(layout, std::move(raster));
     return 1;
 }
 

@@ -10,8 +10,7 @@ namespace collage = siblings::collage;
 int32_t LoadCollage(ImageDocument& document, int32_t withPixels, uint16_t expectedTag) {
     SiblingPath path(document.path().c_str());
     if (!path) return 0;
-    if (!document.collage) document.collage = ComponentRef::Load(collage::kFile);
-    const ComponentRef& component = document.collage;
+    const ComponentRef& component = document.Collage();
     if (!component) return 0;
     if (expectedTag != 0) {
         int32_t tag = 0;

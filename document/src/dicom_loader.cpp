@@ -33,7 +33,7 @@ int32_t DescribeFromInfo(ImageDocument& document, const ComponentRef& component,
 // The component's rows are padded to four bytes, the document's to two; the row
 // order stays. Pixel data shorter than the picture fills the rows it holds and
 // leaves the rest zero.
-void CopyPixelRows(const uint8_t* source, uint32_t size, ImageDesc& desc) {
+void CopyPixelRows(const uint8_t* source, uint32_t size, const ImageDesc& desc) {
     const int64_t sourceStride = DibStride(desc.width, 24);
     for (int64_t row = 0; row < desc.height; ++row) {
         const int64_t offset = row * sourceStride;
@@ -58,15 +58,19 @@ int32_t LoadDicom(ImageDocument& document) {
         }
         if (!DescribeFromInfo(document, component, reinterpret_cast<BITMAPINFO*>(info.data()))) return 0;
     }
-    const ImageDesc& desc = document.desc;
-    if (!document.ReplaceRaster(static_cast<size_t>(RasterBytes(desc.stride, desc.height)))) return 0;
+    const ImageDesc layout = document.desc();
+    platform::PageBuffer raster = AllocateRaster(layout);
+    if (!raster) return 0;
 
     uint32_t size = 0;
     component.Call<dicom::GetPixelDataSizeFn>(dicom::kGetPixelDataSize, &size);
     platform::PageBuffer pixels = platform::PageBuffer::Allocate(size);
     if (!pixels) return 0;
     component.Call<dicom::GetPixelDataFn>(dicom::kGetPixelData, static_cast<void*>(pixels.data()));
-    CopyPixelRows(pixels.data(), size, document.desc);
+    ImageDesc rows = layout;
+    rows.bits = raster.data();
+    CopyPixelRows(pixels.data(), size, rows);
+    document.Take(layout, std::move(raster));
     return 1;
 }
 

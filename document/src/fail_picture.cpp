@@ -22,18 +22,21 @@ static_assert(sizeof kTable == kTablePixels * 3);
 }  // namespace
 
 int32_t MakeFailPicture(ImageDocument& document) {
-    document.DescribeHeaderOnly(kWidth, kHeight);
-    const int64_t stride = document.desc.stride;
-    if (!document.ReplaceRaster(static_cast<size_t>(stride * kHeight))) return 0;
+    const ImageDesc layout = DocumentLayout(kWidth, kHeight);
+    document.Describe(layout);
+    platform::PageBuffer raster = AllocateRaster(layout);
+    if (!raster) return 0;
 
+    const int64_t stride = layout.stride;
     const uint8_t* source = kTable;
     size_t left = kTablePixels;
     for (int32_t y = 0; y < kHeight && left > 0; ++y) {
         const size_t pixels = std::min<size_t>(left, kWidth);
-        std::memcpy(document.desc.bits + y * stride, source, pixels * 3);
+        std::memcpy(raster.data() + y * stride, source, pixels * 3);
         source += pixels * 3;
         left -= pixels;
     }
+    document.Take(layout, std::move(raster));
     return 1;
 }
 

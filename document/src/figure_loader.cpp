@@ -18,11 +18,14 @@ int32_t LoadFigure(ImageDocument& document, const ImageDesc* target) {
     ComponentRef component = ComponentRef::Load(figure::kFile);
     if (!component) return 0;
 
-    CopyLayout(document.desc, shape);
-    if (!document.ReplaceRaster(static_cast<size_t>(bytes))) return 0;
-    const ImageDesc allocated = document.desc;
-    component.Call<figure::DrawFigureFn>(figure::kDrawFigure, path.get(), &document.desc, 0);
-    RestoreLayout(document.desc, allocated);
+    document.Describe(shape);
+    platform::PageBuffer raster = platform::PageBuffer::Allocate(static_cast<size_t>(bytes));
+    if (!raster) return 0;
+    // Drawn on a copy: what the component does to the descriptor never reaches the document.
+    ImageDesc drawing = shape;
+    drawing.bits = raster.data();
+    component.Call<figure::DrawFigureFn>(figure::kDrawFigure, path.get(), &drawing, 0);
+    document.Take(shape, std::move(raster));
     return 1;
 }
 

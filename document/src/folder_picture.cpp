@@ -90,12 +90,14 @@ Rgb PixelAt(int x, int y) {
 }  // namespace
 
 int32_t MakeFolderPicture(ImageDocument& document) {
-    document.DescribeHeaderOnly(kWidth, kHeight);
-    const int64_t stride = document.desc.stride;
-    if (!document.ReplaceRaster(static_cast<size_t>(stride * kHeight))) return 0;
+    const ImageDesc layout = DocumentLayout(kWidth, kHeight);
+    document.Describe(layout);
+    platform::PageBuffer raster = AllocateRaster(layout);
+    if (!raster) return 0;
 
+    const int64_t stride = layout.stride;
     for (int y = 0; y < kHeight; ++y) {
-        uint8_t* row = document.desc.bits + y * stride;
+        uint8_t* row = raster.data() + y * stride;
         for (int x = 0; x < kWidth; ++x) {
             const Rgb colour = PixelAt(x, y);
             row[3 * x] = colour.b;
@@ -103,6 +105,7 @@ int32_t MakeFolderPicture(ImageDocument& document) {
             row[3 * x + 2] = colour.r;
         }
     }
+    document.Take(layout, std::move(raster));
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "protocol/sibling_slots.h"
 #include "raster/image_desc.h"
 #include "document/loaders.h"
 
@@ -29,7 +30,7 @@ struct KindEntry {
 
 template <int32_t W, int32_t H>
 int32_t FixedSize(ImageDocument& document, const InfoRequest&) {
-    document.DescribeHeaderOnly(W, H);
+    document.Describe(DocumentLayout(W, H));
     return 1;
 }
 
@@ -89,33 +90,45 @@ ImageDocument::ImageDocument(Services services) : services_(std::move(services))
 
 ImageDocument::~ImageDocument() {
     ReleaseRaster();
-    collage.Reset();
+    collage_.Reset();
 }
 
-bool ImageDocument::ReplaceRaster(size_t size) {
+void ImageDocument::Describe(const ImageDesc& layout) {
     ReleaseRaster();
-    if (size == 0) return true;
-    raster_ = platform::PageBuffer::Allocate(size);
-    desc.bits = raster_.data();
-    return static_cast<bool>(raster_);
+    desc_ = layout;
+    desc_.bits = nullptr;
 }
 
-void ImageDocument::AdoptRaster(platform::PageBuffer raster) {
+void ImageDocument::Take(const ImageDesc& layout, platform::PageBuffer raster) {
     raster_ = std::move(raster);
-    desc.bits = raster_.data();
+    desc_ = layout;
+    desc_.bits = raster_.data();
 }
 
 void ImageDocument::ReleaseRaster() {
     raster_.Reset();
-    desc.bits = nullptr;
+    desc_.bits = nullptr;
 }
 
-void ImageDocument::DescribeHeaderOnly(int32_t width, int32_t height) {
-    ReleaseRaster();
-    SetDefaults24(desc);
-    desc.width = width;
-    desc.height = height;
-    desc.stride = static_cast<int32_t>(DocumentStride24(width));
+const ComponentRef& ImageDocument::Collage() {
+    if (!collage_) collage_ = ComponentRef::Load(siblings::collage::kFile);
+    return collage_;
+}
+
+ImageDesc DocumentLayout(int32_t width, int32_t height, int32_t bitsPerPixel) {
+    ImageDesc layout{};
+    layout.planes = 1;
+    layout.bitsPerPixel = static_cast<int16_t>(bitsPerPixel);
+    layout.width = width;
+    layout.height = height;
+    layout.stride = static_cast<int32_t>(DocumentStride(width, (bitsPerPixel + 7) / 8));
+    return layout;
+}
+
+platform::PageBuffer AllocateRaster(const ImageDesc& layout) {
+    const int64_t bytes = RasterBytes(layout.stride, layout.height);
+    if (bytes <= 0) return {};
+    return platform::PageBuffer::Allocate(static_cast<size_t>(bytes));
 }
 
 int32_t ImageDocument::Attach(const char* path) {

@@ -75,16 +75,18 @@ int64_t KeptBytesPerPixel(const BITMAPINFOHEADER& header, const uint8_t* alphaPl
 int32_t StoreKeepingDepth(ImageDocument& document, const CodecPixels& pixels, std::unique_ptr<CodecImage> codec) {
     const int32_t bitCount = pixels.info.bmiHeader.biBitCount;
     const uint8_t* alpha = UsableAlpha(pixels.info.bmiHeader, codec->alphaPlane);
-    ImageDesc& desc = document.desc;
-    DescribeRaster(desc, pixels.size.width, pixels.size.height, alpha ? 32 : bitCount);
+    const ImageDesc layout = DocumentLayout(pixels.size.width, pixels.size.height, alpha ? 32 : bitCount);
     const RowCopy copy = CopyFor(bitCount, alpha);
     // The codec object owns the alpha plane; without one it can go before the raster comes.
     if (!alpha) codec.reset();
-    if (!copy || !document.ReplaceRaster(static_cast<size_t>(RasterBytes(desc.stride, desc.height)))) {
-        document.ReleaseRaster();
-        return 0;
-    }
-    copy(pixels.rows, alpha, desc);
+    document.Describe(layout);
+    if (!copy) return 0;
+    platform::PageBuffer raster = AllocateRaster(layout);
+    if (!raster) return 0;
+    ImageDesc rows = layout;
+    rows.bits = raster.data();
+    copy(pixels.rows, alpha, rows);
+    document.Take(layout, std::move(raster));
     return 1;
 }
 

@@ -35,6 +35,9 @@ int64_t RawRasterBytes(int32_t width, int32_t height) {
     return RasterBytes(DocumentStride24(width), height);
 }
 
+// An empty picture has no raster at all; any other fails without one.
+bool Obtained(const platform::PageBuffer& raster, int64_t size) { return size == 0 || raster; }
+
 std::unique_ptr<platform::File> OpenUnshared(const char* path) {
     return platform::File::OpenRead(path, platform::Share::Exclusive);
 }
@@ -44,20 +47,19 @@ std::unique_ptr<platform::File> OpenUnshared(const char* path) {
 int32_t ReadRawRaster(ImageDocument& document, platform::File& file, int32_t width, int32_t height) {
     const int64_t size = RawRasterBytes(width, height);
     if (size < 0) return 0;
-    document.DescribeHeaderOnly(width, height);
-    if (!document.ReplaceRaster(static_cast<size_t>(size))) return 0;
+    const ImageDesc layout = DocumentLayout(width, height);
+    document.Describe(layout);
+    platform::PageBuffer raster = platform::PageBuffer::Allocate(static_cast<size_t>(size));
+    if (!Obtained(raster, size)) return 0;
 
-    uint8_t* out = document.desc.bits;
-    size_t remaining = static_cast<size_t>(size);
-    do {
+    uint8_t* out = raster.data();
+    for (size_t remaining = static_cast<size_t>(size); remaining > 0;) {
         const size_t chunk = std::min(remaining, kChunk);
-        if (file.Read(out, chunk) != chunk) {
-            document.ReleaseRaster();
-            return 0;
-        }
+        if (file.Read(out, chunk) != chunk) return 0;
         out += chunk;
         remaining -= chunk;
-    } while (remaining > 0);
+    }
+    document.Take(layout, std::move(raster));
     return 1;
 }
 
@@ -87,11 +89,14 @@ int32_t LoadTem(ImageDocument& document, int32_t withPixels) {
     const int64_t size = RawRasterBytes(width, height);
     if (size < 0) return 0;
 
-    document.DescribeHeaderOnly(width, height);
+    const ImageDesc layout = DocumentLayout(width, height);
+    document.Describe(layout);
     if (!withPixels) return 1;
-    if (!document.ReplaceRaster(static_cast<size_t>(size))) return 0;
+    platform::PageBuffer raster = platform::PageBuffer::Allocate(static_cast<size_t>(size));
+    if (!Obtained(raster, size)) return 0;
     // Rows the file does not hold stay zero (black).
-    file->Read(document.desc.bits, static_cast<size_t>(size));
+    file->Read(raster.data(), static_cast<size_t>(size));
+    document.Take(layout, std::move(raster));
     return 1;
 }
 

@@ -30,18 +30,9 @@ void CopyLayout(ImageDesc& to, const ImageDesc& from) {
     to.bitsPerPixel = from.bitsPerPixel;
 }
 
-bool RestoreLayout(ImageDesc& desc, const ImageDesc& allocated) {
-    const bool intact = desc.reserved == allocated.reserved && desc.width == allocated.width &&
-                        desc.height == allocated.height && desc.stride == allocated.stride &&
-                        desc.planes == allocated.planes && desc.bitsPerPixel == allocated.bitsPerPixel &&
-                        desc.bits == allocated.bits;
-    desc = allocated;
-    return intact;
-}
-
 int32_t DescribeReportedSize(ImageDocument& document, int32_t width, int32_t height) {
     if (LayoutBytes(width, height, DocumentStride24(width)) < 0) return 0;
-    document.DescribeHeaderOnly(width, height);
+    document.Describe(DocumentLayout(width, height));
     return 1;
 }
 
@@ -49,13 +40,14 @@ int32_t TakeOverRecord(ImageDocument& document, const ImageDesc* record, int32_t
     if (!record) return 0;
     const int64_t bytes = LayoutBytes(record->width, record->height, record->stride);
     if (bytes < 0 || (withPixels && !record->bits)) return 0;
-    CopyLayout(document.desc, *record);
-    if (!withPixels) {
-        document.ReleaseRaster();
-        return 1;
-    }
-    if (!document.ReplaceRaster(static_cast<size_t>(bytes))) return 0;
-    std::memcpy(document.desc.bits, record->bits, static_cast<size_t>(bytes));
+    ImageDesc layout{};
+    CopyLayout(layout, *record);
+    document.Describe(layout);
+    if (!withPixels) return 1;
+    platform::PageBuffer raster = platform::PageBuffer::Allocate(static_cast<size_t>(bytes));
+    if (!raster) return 0;
+    std::memcpy(raster.data(), record->bits, static_cast<size_t>(bytes));
+    document.Take(layout, std::move(raster));
     return 1;
 }
 

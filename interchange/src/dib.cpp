@@ -1,28 +1,23 @@
 #include "interchange/dib.h"
 
 #include "raster/image_desc.h"
-#include "document/image_document.h"
 #include "platform/platform.h"
 #include "interchange/dib_conversion.h"
 #include "interchange/save_file.h"
 
 namespace imageio3 {
 
-int32_t DibToRaster(const Services& services, DibHandle dib, ImageDesc* raster) {
-    ImageDocument document(services);
-    return ConvertDib(document, dib, raster);
-}
+int32_t DibToRaster(DibHandle dib, ImageDesc* raster) { return ConvertDib(dib, raster); }
 
 int32_t DibToFile(const Services& services, const char* path, DibHandle dib, int32_t xResolution,
                   int32_t yResolution) {
     if (!path) return 0;
-    ImageDocument document(services);
     ImageDesc local{};
-    if (!ConvertDib(document, dib, &local)) return 0;
+    if (!ConvertDib(dib, &local)) return 0;
     auto pixels = platform::PageBuffer::Allocate(static_cast<size_t>(RasterBytes(local.stride, local.height)));
     if (!pixels) return 0;
     local.bits = pixels.data();
-    if (!ConvertDib(document, dib, &local)) return 0;
+    if (!ConvertDib(dib, &local)) return 0;
 
     if (xResolution < 0 || yResolution < 0) xResolution = yResolution = 300;
     return SaveWithResolutions(services, path, local, xResolution, yResolution) != 0 ? 1 : 0;

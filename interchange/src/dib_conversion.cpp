@@ -22,14 +22,12 @@ void Describe(ImageDesc& desc, const DibLayout& layout) {
 
 }  // namespace
 
-int32_t ConvertDib(ImageDocument& document, DibHandle dib, ImageDesc* raster) {
+int32_t ConvertDib(DibHandle dib, ImageDesc* raster) {
     const platform::DibLock lock(dib);
     if (!lock || !raster) return 0;
     const auto layout = ReadDibLayout(lock.data(), lock.size());
     if (!layout) return 0;
 
-    Describe(document.desc, *layout);
-    document.desc.bits = raster->bits;
     const int32_t givenWidth = raster->width;
     const int32_t givenHeight = raster->height;
     Describe(*raster, *layout);
@@ -48,7 +46,7 @@ int32_t ConvertDib(ImageDocument& document, DibHandle dib, ImageDesc* raster) {
     source.bitCount = layout->bitCount;
     source.palette = rows->palette;
     source.topRowFirst = layout->topDown;
-    return ExpandRows(source, document.desc);
+    return ExpandRows(source, *raster);
 }
 
 }  // namespace imageio3

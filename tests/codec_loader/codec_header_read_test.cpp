@@ -27,7 +27,7 @@ TEST_P(CodecHeaderRead, DescribesTheHeaderWithoutPixels) {
     d.script.info = Header(c.width, c.height, c.bitCount);
     d.script.info.bmiHeader.biPlanes = c.planes;
     ASSERT_EQ(d.ReadInfo(c.path, c.depthMode), 1);
-    const auto& desc = d.document().desc;
+    const auto& desc = d.document().desc();
     EXPECT_EQ(desc.reserved, 0);
     EXPECT_EQ(desc.width, c.width);
     EXPECT_EQ(desc.height, c.height < 0 ? -c.height : c.height);
@@ -63,7 +63,7 @@ TEST(CodecHeaderReadUnreadable, OpensWithTheFailPictureSize) {
         d.script.decodeImageHeader = c.decodeImageHeader;
         d.script.getBitmapInfo = c.getBitmapInfo;
         EXPECT_EQ(d.ReadInfo("a.jpg", 1), 1) << c.name;
-        codectest::ExpectFailPictureSize(d.document().desc, false);
+        codectest::ExpectFailPictureSize(d.document().desc(), false);
         EXPECT_TRUE(d.messages.messages().empty()) << c.name;
     }
 }
@@ -82,7 +82,7 @@ TEST(CodecHeaderReadUnreadable, ImplausibleHeadersOpenWithTheFailPictureSize) {
         CodecDocument d;
         d.script.info = Header(c.width, c.height, c.bitCount);
         EXPECT_EQ(d.ReadInfo("a.tif", c.depthMode), 1);
-        codectest::ExpectFailPictureSize(d.document().desc, false);
+        codectest::ExpectFailPictureSize(d.document().desc(), false);
     }
 }
 
@@ -90,7 +90,7 @@ TEST(CodecHeaderReadUnreadable, NoCodecObjectOpensWithTheFailPictureSize) {
     CodecDocument d;
     d.services.createCodec = [] { return std::unique_ptr<CodecImage>(); };
     EXPECT_EQ(d.ReadInfo("a.gif", 0), 1);
-    codectest::ExpectFailPictureSize(d.document().desc, false);
+    codectest::ExpectFailPictureSize(d.document().desc(), false);
 }
 
 TEST(CodecHeaderReadUnreadable, MissingHeaderBufferIsTold) {

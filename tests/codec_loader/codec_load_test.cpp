@@ -37,7 +37,7 @@ TEST(CodecLoad, ExpandsToTwentyFourBitsBottomRowFirst) {
     CodecDocument d;
     SetPicture24(d.script, 5, 3);
     ASSERT_EQ(d.Load("a.jpg"), 1);
-    const auto& desc = d.document().desc;
+    const auto& desc = d.document().desc();
     EXPECT_EQ(desc.width, 5);
     EXPECT_EQ(desc.height, 3);
     EXPECT_EQ(desc.stride, 16);
@@ -62,7 +62,7 @@ TEST(CodecLoad, RowsThatFitTheRasterArriveUpright) {
         CodecDocument d;
         SetPicture24(d.script, 8, height);
         ASSERT_EQ(d.Load("a.jpg"), 1);
-        const auto& desc = d.document().desc;
+        const auto& desc = d.document().desc();
         EXPECT_EQ(desc.stride, 24);
         for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < 8; ++x)
@@ -79,9 +79,9 @@ TEST(CodecLoad, NegativeHeaderHeightGivesPositiveHeightSameRowOrder) {
     CodecDocument d;
     SetPicture24(d.script, 4, -3);
     ASSERT_EQ(d.Load("a.tif"), 1);
-    EXPECT_EQ(d.document().desc.height, 3);
-    EXPECT_EQ(PixelAt(d.document().desc, 1, 0), (Bytes{2, 1, 7}));
-    EXPECT_EQ(PixelAt(d.document().desc, 1, 2), (Bytes{0, 1, 7}));
+    EXPECT_EQ(d.document().desc().height, 3);
+    EXPECT_EQ(PixelAt(d.document().desc(), 1, 0), (Bytes{2, 1, 7}));
+    EXPECT_EQ(PixelAt(d.document().desc(), 1, 2), (Bytes{0, 1, 7}));
 }
 
 struct PaletteCase {
@@ -103,7 +103,7 @@ TEST_P(PaletteRows, FivePixelsWideKeepTheFillByte) {
     const auto stride = static_cast<size_t>(imageio3::DibStride(5, c.bitCount));
     d.script.rows = Rows(stride, {c.row, c.row});
     ASSERT_EQ(d.Load("a.gif"), 1);
-    const auto& desc = d.document().desc;
+    const auto& desc = d.document().desc();
     EXPECT_EQ(desc.stride, 16);
     for (int32_t y = 0; y < 2; ++y) {
         for (int32_t x = 0; x < 5; ++x) {
@@ -133,11 +133,11 @@ TEST(CodecLoad, SixteenBitDataLoadsOnlyFromBmp) {
         d.script.rows = {0xFF, 0xFF, 0x10, 0x84};
         ASSERT_EQ(d.Load(c.path), c.result) << c.path;
         if (c.result) {
-            EXPECT_EQ(PixelAt(d.document().desc, 0, 0), (Bytes{0xF8, 0xFC, 0xF8}));
-            EXPECT_EQ(PixelAt(d.document().desc, 1, 0), (Bytes{0x80, 0x80, 0x80}));
+            EXPECT_EQ(PixelAt(d.document().desc(), 0, 0), (Bytes{0xF8, 0xFC, 0xF8}));
+            EXPECT_EQ(PixelAt(d.document().desc(), 1, 0), (Bytes{0x80, 0x80, 0x80}));
         } else {
-            EXPECT_EQ(d.document().desc.bits, nullptr) << c.path;
-            EXPECT_EQ(d.document().desc.width, 2) << "the failed load still describes the picture";
+            EXPECT_EQ(d.document().desc().bits, nullptr) << c.path;
+            EXPECT_EQ(d.document().desc().width, 2) << "the failed load still describes the picture";
         }
         EXPECT_TRUE(d.messages.messages().empty());
     }
@@ -155,7 +155,7 @@ TEST(CodecLoad, FailedExpansionsReleaseTheRaster) {
         ASSERT_EQ(d.Load("a.bmp"), 1);
         d.script.info = Header(4, 4, c.bitCount, c.compression);
         EXPECT_EQ(d.Load("a.bmp"), 0) << c.name;
-        EXPECT_EQ(d.document().desc.bits, nullptr) << c.name;
+        EXPECT_EQ(d.document().desc().bits, nullptr) << c.name;
     }
 }
 
@@ -182,8 +182,8 @@ TEST_P(ThumbnailCheck, KeepsTheThumbnailUnlessItIsSmallerThanTheTarget) {
     ASSERT_EQ(d.Load("a.jpg", 0, c.thumbnailMode, &target), 1);
     EXPECT_EQ(d.Called("DecodeThumbnail"), c.thumbnailMode != 0);
     EXPECT_EQ(d.Called("DecodeImage"), c.fullDecode);
-    EXPECT_EQ(d.document().desc.width, c.fullDecode ? 640 : 160);
-    EXPECT_EQ(d.document().desc.height, c.fullDecode ? 480 : 120);
+    EXPECT_EQ(d.document().desc().width, c.fullDecode ? 640 : 160);
+    EXPECT_EQ(d.document().desc().height, c.fullDecode ? 480 : 120);
     EXPECT_EQ(d.script.objectsCreated, 1);
 }
 
@@ -205,7 +205,7 @@ TEST(CodecLoad, WithoutTargetTheThumbnailStays) {
     SetPicture24(d.script, 640, 480);
     codectest::SetThumbnail(d.script, 16, 12);
     ASSERT_EQ(d.Load("a.jpg", 0, 1, nullptr), 1);
-    EXPECT_EQ(d.document().desc.width, 16);
+    EXPECT_EQ(d.document().desc().width, 16);
     EXPECT_FALSE(d.Called("DecodeImage"));
 }
 
@@ -251,7 +251,7 @@ TEST(CodecLoad, UnreadableBitmapInfoOrBitsTellTheUser) {
         d.script.getImgBitsBuffer = c.getImgBitsBuffer;
         EXPECT_EQ(d.Load("a.jpg"), 0) << c.name;
         EXPECT_EQ(d.messages.messages(), kCannotOpen) << c.name;
-        EXPECT_EQ(d.document().desc.bits, nullptr) << c.name;
+        EXPECT_EQ(d.document().desc().bits, nullptr) << c.name;
     }
 }
 
@@ -273,7 +273,7 @@ TEST(CodecLoad, MissingPixelMemoryFailsSilently) {
         SetPicture24(d.script, c.width, 4);
         platform::FailPageAllocation(c.skip);
         EXPECT_EQ(d.Load("a.jpg"), 0);
-        EXPECT_EQ(d.document().desc.bits, nullptr);
+        EXPECT_EQ(d.document().desc().bits, nullptr);
         EXPECT_TRUE(d.messages.messages().empty());
     }
 }
@@ -288,7 +288,7 @@ TEST(CodecLoad, ThumbnailLoadWithoutBitmapInfoGivesTheFailPicture) {
     target.width = 100;
     target.height = 100;
     ASSERT_EQ(d.Load("a.jpg", 0, 1, &target), 1);
-    codectest::ExpectFailPictureSize(d.document().desc, true);
+    codectest::ExpectFailPictureSize(d.document().desc(), true);
     EXPECT_TRUE(d.messages.messages().empty());
 }
 
@@ -297,7 +297,7 @@ TEST(CodecLoad, KeepAlphaBuildsThirtyTwoBitsFromTheAlphaPlane) {
     SetPicture24(d.script, 3, 2);
     d.script.alpha = {10, 11, 12, 20, 21, 22};  // row 0 first, as GetImgBitsBuffer delivers
     ASSERT_EQ(d.Load("a.tif", 1), 1);
-    const auto& desc = d.document().desc;
+    const auto& desc = d.document().desc();
     EXPECT_EQ(desc.bitsPerPixel, 32);
     EXPECT_EQ(desc.stride, 12);
     EXPECT_EQ(desc.planes, 1);
@@ -327,7 +327,7 @@ TEST_P(KeepDepth, KeepsTheDecodersPixels) {
     d.script.rows = Rows(static_cast<size_t>(imageio3::DibStride(c.width, c.bitCount)), {c.bottom, c.top});
     if (c.withAlpha) d.script.alpha.assign(static_cast<size_t>(c.width) * 2, 200);
     ASSERT_EQ(d.Load("a.gif", 1), 1);
-    const auto& desc = d.document().desc;
+    const auto& desc = d.document().desc();
     EXPECT_EQ(desc.bitsPerPixel, c.expectedBits);
     EXPECT_EQ(desc.stride, c.expectedStride);
     EXPECT_EQ(Bytes(desc.bits, desc.bits + desc.stride), c.topRow) << "zero-filled, not 255, past the pixels";
@@ -354,7 +354,7 @@ TEST(CodecLoad, KeepAlphaRefusesDepthsItCannotLayOut) {
     d.script.info = Header(4, 4, 12);
     d.script.rows.assign(64, 1);
     EXPECT_EQ(d.Load("a.tif", 1), 0);
-    EXPECT_EQ(d.document().desc.bits, nullptr);
+    EXPECT_EQ(d.document().desc().bits, nullptr);
 }
 
 TEST(CodecLoad, TwoLoadsLeaveOneRaster) {
@@ -366,8 +366,8 @@ TEST(CodecLoad, TwoLoadsLeaveOneRaster) {
     ASSERT_EQ(d.Load("a.jpg"), 1);
     const auto after = platform::ReadCounters();
     EXPECT_EQ(after.pageAllocs - after.pageFrees, before.pageAllocs - before.pageFrees + 1);
-    EXPECT_EQ(d.document().desc.width, 5);
-    EXPECT_EQ(PixelAt(d.document().desc, 4, 0), (Bytes{2, 4, 7}));
+    EXPECT_EQ(d.document().desc().width, 5);
+    EXPECT_EQ(PixelAt(d.document().desc(), 4, 0), (Bytes{2, 4, 7}));
 }
 
 struct LyingCase {
@@ -390,7 +390,7 @@ TEST_P(LyingHeader, IsRefusedBeforeAllocating) {
     d.script.calls.clear();
     const auto before = platform::ReadCounters();
     EXPECT_EQ(d.Load("a.bmp", c.keepAlpha), 0);
-    EXPECT_EQ(d.document().desc.bits, nullptr);
+    EXPECT_EQ(d.document().desc().bits, nullptr);
     EXPECT_FALSE(d.Called("GetImgBitsBuffer"));
     const auto after = platform::ReadCounters();
     EXPECT_EQ(after.pageAllocs - before.pageAllocs, 1u) << "only the header buffer";
@@ -418,7 +418,7 @@ TEST(CodecLoad, ShortReportedBufferStaysInBounds) {
             d.script.rows.assign(5, 0xFF);
             if (bitCount == 24) d.script.alpha.assign(37 * 23, 3);
             EXPECT_EQ(d.Load("a.bmp", keepAlpha), 1) << bitCount;
-            EXPECT_EQ(d.document().desc.height, 23);
+            EXPECT_EQ(d.document().desc().height, 23);
         }
     }
 }

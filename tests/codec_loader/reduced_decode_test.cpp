@@ -137,8 +137,8 @@ TEST_P(ReducedPicture, IsKeptWhenTheDeliveryPlacesItAsTheWholeOne) {
     ASSERT_EQ(d.Load("a.jpg", 0, c.thumbnailMode, &target), 1);
     EXPECT_EQ(Decodes(d), c.decodedAgain ? 2 : 1);
     EXPECT_EQ(d.script.sizeHints, c.hints);
-    EXPECT_EQ(d.document().desc.width, c.decodedAgain ? c.width : c.reducedWidth);
-    EXPECT_EQ(d.document().desc.height, c.decodedAgain ? c.height : c.reducedHeight);
+    EXPECT_EQ(d.document().desc().width, c.decodedAgain ? c.width : c.reducedWidth);
+    EXPECT_EQ(d.document().desc().height, c.decodedAgain ? c.height : c.reducedHeight);
 }
 
 // 1387 x 1384 into 227 x 311 ties: upright stays. At 1/4, 347 x 346, the turned

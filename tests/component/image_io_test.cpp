@@ -308,17 +308,32 @@ TEST(ImageIOTeardown, ClosesTheDocumentThenReleasesTheResamplerThenTheMemoryCode
     resampler.control().onDestroy = [](void* context) { static_cast<TeardownLog*>(context)->Note("resampler"); };
 
     TempDir dir;
+    const std::string album = dir / "album.qyy";
+    WriteFile(album, {});
     auto* io = new ImageIO(kModule, testsupport::ScriptedServices(script));
-    OpenRequest request{};
-    ASSERT_EQ(io->Open(dir.path().c_str(), &request, 1, nullptr), 1);
-    io->currentDocument->collage = ComponentRef::Load(siblings::collage::kFile);
-    io->resampler = ComponentRef::Load(siblings::resample::kFile);
+    // The collage document keeps its component, a fit delivery leaves the kept
+    // resampler, an in-memory decode the codec object and its result.
+    OpenRequest open{};
+    open.size = sizeof open;
+    ASSERT_EQ(CallSlot<OpenFn>(io, kSlotOpen, album.c_str(), &open, int32_t{1}, static_cast<ImageDesc*>(nullptr)), 1);
+    std::vector<uint8_t> hostBytes(24 * 6);
+    ImageDesc host{0, 8, 6, 24, 1, 24, hostBytes.data()};
+    ReadRequest fit{};
+    fit.size = sizeof fit;
+    fit.deliveryMode = 1;
+    ASSERT_EQ(CallSlot<ReadFn>(io, kSlotRead, &fit, int32_t{1}, &host, static_cast<void*>(nullptr), int32_t{0}), 1);
     script.info.bmiHeader = BITMAPINFOHEADER{40, 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     script.rows.assign(16, 0);
     const uint8_t encoded[4] = {1, 2, 3, 4};
     ImageDesc* decoded = nullptr;
-    ASSERT_EQ(io->memoryCoder.Decode(encoded, sizeof encoded, 3, &decoded), 1);
-    ASSERT_TRUE(io->currentDocument->collage && io->resampler && io->memoryCoder.hasCodec() && decoded->bits);
+    ASSERT_EQ(CallSlot<DecodeFromMemoryFn>(io, kSlotDecodeFromMemory, encoded, uint32_t{sizeof encoded}, uint32_t{3},
+                                           &decoded),
+              1);
+    ASSERT_EQ(collage.control().liveObjects, 1);
+    ASSERT_EQ(resampler.control().liveObjects, 1) << "the kept one; the delivery's own is gone";
+    ASSERT_EQ(script.objectsAlive, 1);
+    ASSERT_TRUE(decoded->bits);
+    log.events.clear();
 
     CallSlot<DestroyFn>(io, kSlotDestroy, uint32_t{1});
     EXPECT_EQ(log.events, (std::vector<std::string>{"collage with the codec alive", "resampler with the codec alive"}));

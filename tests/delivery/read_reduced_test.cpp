@@ -138,9 +138,9 @@ TEST_F(WithTheRealResampler, ReducedDeliveryLooksLikeTheWholeOne) {
         Raster reduced(300, 400, 900, 24, 0);
         Raster whole(300, 400, 900, 24, 0);
         ASSERT_EQ(OpenAndRead(jpeg, mode, reduced.desc), 1);
-        EXPECT_EQ(io_.currentDocument->desc.width, 512) << "decoded at a quarter";
+        EXPECT_EQ(io_.currentDocument->desc().width, 512) << "decoded at a quarter";
         ASSERT_EQ(OpenAndRead(tiff, mode, whole.desc), 1);
-        EXPECT_EQ(io_.currentDocument->desc.width, 2048);
+        EXPECT_EQ(io_.currentDocument->desc().width, 2048);
         EXPECT_GE(Psnr(reduced, whole), 38.0) << int{mode};
     }
 }

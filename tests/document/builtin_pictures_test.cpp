@@ -44,7 +44,7 @@ void ExpectPicture(const ImageDesc& desc, int32_t width, int32_t height, int32_t
 
 TEST_F(BuiltinPictureTest, FolderPicture) {
     ASSERT_EQ(MakeFolderPicture(document), 1);
-    const ImageDesc& d = document.desc;
+    const ImageDesc& d = document.desc();
     ExpectPicture(d, 214, 140, 642);
     for (int y = 0; y < 140; ++y) EXPECT_EQ(PixelAt(d, 0, y), kWhite) << "row " << y;
     EXPECT_EQ(PixelAt(d, 1, 0), kBackground);
@@ -80,7 +80,7 @@ TEST_F(BuiltinPictureTest, FolderPicture) {
 
 TEST_F(BuiltinPictureTest, FailPicture) {
     ASSERT_EQ(MakeFailPicture(document), 1);
-    const ImageDesc& d = document.desc;
+    const ImageDesc& d = document.desc();
     ExpectPicture(d, 165, 110, 496);
     for (int y = 0; y < 110; ++y) EXPECT_EQ(d.bits[y * 496 + 495], 0) << "fill byte of row " << y;
     for (int x = 79; x < 165; ++x) EXPECT_EQ(PixelAt(d, x, 109), kBlack) << "column " << x;
@@ -106,7 +106,7 @@ TEST_F(BuiltinPictureTest, EachPictureReplacesTheRasterHeld) {
     const auto after = platform::ReadCounters();
     EXPECT_EQ(after.pageAllocs - before.pageAllocs, 3u);
     EXPECT_EQ(after.pageFrees - before.pageFrees, 2u);
-    EXPECT_EQ(document.desc.width, 214);
+    EXPECT_EQ(document.desc().width, 214);
 }
 
 }  // namespace

@@ -43,9 +43,11 @@ void ExpectHeaderOnly(const ImageDesc& desc, int32_t width, int32_t height, int3
 
 TEST_F(DocumentTest, StartsEmpty) {
     EXPECT_TRUE(document.path().empty());
-    EXPECT_EQ(document.desc.width, 0);
-    EXPECT_EQ(document.desc.bits, nullptr);
-    EXPECT_FALSE(document.collage);
+    EXPECT_EQ(document.desc().width, 0);
+    EXPECT_EQ(document.desc().bits, nullptr);
+    const auto before = platform::ReadCounters();
+    { const ImageDocument other(services); }
+    EXPECT_EQ(platform::ReadCounters().moduleUnloads, before.moduleUnloads) << "a new document holds no component";
     EXPECT_EQ(document.exif.recordSize, 0u);
     EXPECT_EQ(document.ReadInfo(0, 0), 0) << "never attached";
     EXPECT_EQ(document.Load(LoadOptions{}), 0);
@@ -75,7 +77,7 @@ TEST_F(DocumentTest, AFolderIsAttachedWithoutOpeningAndDescribedAsTheFolderPictu
         ImageDocument folder(services);
         ASSERT_EQ(folder.Attach(path.c_str()), 1);
         ASSERT_EQ(folder.ReadInfo(0, 0), 1);
-        ExpectHeaderOnly(folder.desc, 214, 140, 642);
+        ExpectHeaderOnly(folder.desc(), 214, 140, 642);
     }
 }
 
@@ -91,7 +93,7 @@ TEST_F(DocumentTest, ShapeAndMdsFilesHaveFixedSizesEvenWhenEmpty) {
         ASSERT_EQ(fixed.Attach(path.c_str()), 1);
         std::filesystem::remove(path);  // nothing is opened for these sizes
         ASSERT_EQ(fixed.ReadInfo(1, 0), 1);
-        ExpectHeaderOnly(fixed.desc, c.width, c.height, c.stride);
+        ExpectHeaderOnly(fixed.desc(), c.width, c.height, c.stride);
     }
 }
 
@@ -99,12 +101,12 @@ TEST_F(DocumentTest, QkfHeaderReadHoldsTheRasterAndTheLoadReplacesIt) {
     const std::string path = File("a.qkf", rawfile::Qkf({8, 5, 4, 8}));
     ASSERT_EQ(document.Attach(path.c_str()), 1);
     ASSERT_EQ(document.ReadInfo(0, 0), 1);
-    ASSERT_NE(document.desc.bits, nullptr);
-    EXPECT_EQ(document.desc.width, 5);
+    ASSERT_NE(document.desc().bits, nullptr);
+    EXPECT_EQ(document.desc().width, 5);
     EXPECT_EQ(LiveRasters(), 1u);
     ASSERT_EQ(document.Load(LoadOptions{}), 1);
     EXPECT_EQ(LiveRasters(), 1u) << "the first raster is released";
-    EXPECT_EQ(document.desc.bits[0], rawfile::RasterByte(0));
+    EXPECT_EQ(document.desc().bits[0], rawfile::RasterByte(0));
 }
 
 TEST_F(DocumentTest, LoadDispatchesOnTheAttachedKind) {
@@ -120,13 +122,13 @@ TEST_F(DocumentTest, LoadDispatchesOnTheAttachedKind) {
         ASSERT_EQ(raw.Attach(path.c_str()), 1);
         ASSERT_EQ(raw.Load(LoadOptions{}), 1);
         EXPECT_EQ(raw.path(), path);
-        EXPECT_EQ(raw.desc.width, c.width);
+        EXPECT_EQ(raw.desc().width, c.width);
     }
 
     ASSERT_EQ(document.Attach(dir.path().c_str()), 1);
     ASSERT_EQ(document.Load(LoadOptions{}), 1);
-    EXPECT_EQ(document.desc.width, 214);
-    EXPECT_NE(document.desc.bits, nullptr);
+    EXPECT_EQ(document.desc().width, 214);
+    EXPECT_NE(document.desc().bits, nullptr);
     EXPECT_EQ(LiveRasters(), 1u);
 }
 

@@ -110,11 +110,11 @@ TEST_F(RawFormatTest, LoadsRowsFromWhereTheHeaderPutsThem) {
         const std::string path = Write(c.format == Format::Qkf ? "case.qkf" : "case.tem", bytes);
         ImageDocument document(services);
         EXPECT_EQ(LoadWithPixels(document, c.format, path), c.loads ? 1 : 0);
-        ExpectDescribes(document.desc, c.layout);
+        ExpectDescribes(document.desc(), c.layout);
         if (c.loads)
-            ExpectRows(document.desc, c.layout, bytes.size());
+            ExpectRows(document.desc(), c.layout, bytes.size());
         else
-            EXPECT_EQ(document.desc.bits, nullptr);
+            EXPECT_EQ(document.desc().bits, nullptr);
     }
 }
 
@@ -143,7 +143,7 @@ TEST_F(RawFormatTest, RefusedHeadersLeaveTheDocumentAsItWas) {
         SCOPED_TRACE(c.name);
         ImageDocument document(services);
         ASSERT_EQ(LoadWithPixels(document, Format::Qkf, previousPath), 1);
-        const uint8_t* raster = document.desc.bits;
+        const uint8_t* raster = document.desc().bits;
         const auto before = platform::ReadCounters();
         EXPECT_EQ(LoadWithPixels(document, c.format, c.path), 0);
         // A missing file is refused by Attach, which leaves the previous path.
@@ -151,8 +151,8 @@ TEST_F(RawFormatTest, RefusedHeadersLeaveTheDocumentAsItWas) {
             EXPECT_EQ(LoadTem(document, 0), 0);
         }
         EXPECT_EQ(platform::ReadCounters().pageAllocs, before.pageAllocs) << "nothing is allocated";
-        ExpectDescribes(document.desc, previous);
-        EXPECT_EQ(document.desc.bits, raster);
+        ExpectDescribes(document.desc(), previous);
+        EXPECT_EQ(document.desc().bits, raster);
     }
 }
 
@@ -163,8 +163,8 @@ TEST_F(RawFormatTest, TemHeaderOnlyDescribesWithoutPixelsAndDropsTheOldRaster) {
     const auto before = platform::ReadCounters();
     ASSERT_EQ(LoadTem(document, 0), 1);
     EXPECT_EQ(platform::ReadCounters().pageFrees - before.pageFrees, 1u);
-    ExpectDescribes(document.desc, {9, 165, 110, 9});
-    EXPECT_EQ(document.desc.bits, nullptr);
+    ExpectDescribes(document.desc(), {9, 165, 110, 9});
+    EXPECT_EQ(document.desc().bits, nullptr);
 }
 
 TEST_F(RawFormatTest, TemNeedsADocumentPath) {

@@ -23,13 +23,13 @@ TEST_F(CollageDocument, OneComponentServesInfoAndLoadUntilTheDocumentGoes) {
     const auto before = platform::ReadCounters();
 
     ASSERT_EQ(document->ReadInfo(0, 0), 1);
-    EXPECT_TRUE(HasLayout(document->desc, 7, 3, 22));
-    EXPECT_EQ(document->desc.bits, nullptr);
+    EXPECT_TRUE(HasLayout(document->desc(), 7, 3, 22));
+    EXPECT_EQ(document->desc().bits, nullptr);
     ASSERT_EQ(document->Load(PlainLoad()), 1);
-    EXPECT_TRUE(HasLayout(document->desc, 7, 3, 22));
-    EXPECT_TRUE(HoldsPattern(document->desc, 5));
+    EXPECT_TRUE(HasLayout(document->desc(), 7, 3, 22));
+    EXPECT_TRUE(HoldsPattern(document->desc(), 5));
     ASSERT_EQ(document->ReadInfo(0, 0), 1);
-    EXPECT_EQ(document->desc.bits, nullptr) << "a header read keeps no raster";
+    EXPECT_EQ(document->desc().bits, nullptr) << "a header read keeps no raster";
 
     EXPECT_EQ(sibling_.Slots(),
               (std::vector<int32_t>{collage::kReadCollage, collage::kReadCollage, collage::kReadCollage}))
@@ -74,7 +74,7 @@ TEST_P(CollageTag, DecidesTheInfoRequest) {
     EXPECT_EQ(query.observed[0], 0) << "tag set to 0 first";
     EXPECT_STREQ(query.path, document->path().c_str());
     EXPECT_EQ(sibling_.CallsOf(collage::kReadCollage).size(), c.result ? 1u : 0u);
-    EXPECT_TRUE(document->collage) << "kept also after a refusal";
+    EXPECT_EQ(sibling_.control().liveObjects, 1) << "kept also after a refusal";
 
     sibling_.ClearCalls();
     EXPECT_EQ(document->Load(PlainLoad()), 1) << "the full load checks no tag";
@@ -97,10 +97,9 @@ TEST_P(CollageAnswer, OtherThanOneFailsAndKeepsTheComponent) {
 
     EXPECT_EQ(document->ReadInfo(0, 0), 0);
     EXPECT_EQ(document->Load(PlainLoad()), 0);
-    EXPECT_EQ(document->desc.width, 0);
-    EXPECT_EQ(document->desc.bits, nullptr);
-    EXPECT_TRUE(document->collage);
-    EXPECT_EQ(sibling_.control().liveObjects, 1);
+    EXPECT_EQ(document->desc().width, 0);
+    EXPECT_EQ(document->desc().bits, nullptr);
+    EXPECT_EQ(sibling_.control().liveObjects, 1) << "the component stays with the document";
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, CollageAnswer, testing::Values(0, 2, -1));

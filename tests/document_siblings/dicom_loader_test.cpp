@@ -29,8 +29,8 @@ TEST_F(DicomFile, InfoReadsTheHeaderIntoReadInfosOwnBuffer) {
               (std::vector<int32_t>{dicom::kOpenDicom, dicom::kGetDicomInfo, kSlotRelease, kSlotDestroy}));
     EXPECT_STREQ(sibling_.CallsOf(dicom::kOpenDicom).at(0).path, document->path().c_str());
     EXPECT_EQ(sibling_.CallsOf(dicom::kGetDicomInfo).at(0).observed[0], 1) << "record arrived zero-filled";
-    EXPECT_TRUE(HasLayout(document->desc, 165, 2, 496));
-    EXPECT_EQ(document->desc.bits, nullptr);
+    EXPECT_TRUE(HasLayout(document->desc(), 165, 2, 496));
+    EXPECT_EQ(document->desc().bits, nullptr);
 }
 
 struct RowCase {
@@ -57,8 +57,8 @@ TEST_P(DicomRows, LoadKeepsTheRowOrderAndNarrowsTheStride) {
                                     dicom::kGetPixelData, kSlotRelease, kSlotDestroy}));
     EXPECT_EQ(sibling_.CallsOf(dicom::kGetDicomInfo).at(0).observed[0], 1);
     EXPECT_EQ(sibling_.CallsOf(dicom::kGetPixelDataSize).at(0).observed[0], 0) << "size set to 0 first";
-    EXPECT_TRUE(HasLayout(document->desc, c.width, c.height, c.stride));
-    EXPECT_TRUE(HoldsPattern(document->desc, 3));
+    EXPECT_TRUE(HasLayout(document->desc(), c.width, c.height, c.stride));
+    EXPECT_TRUE(HoldsPattern(document->desc(), 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, DicomRows,
@@ -73,7 +73,7 @@ TEST_F(DicomFile, ShortPixelDataFillsOnlyTheRowsItHolds) {
     ASSERT_TRUE(document);
 
     ASSERT_EQ(document->Load(PlainLoad()), 1);
-    const ImageDesc& desc = document->desc;
+    const ImageDesc& desc = document->desc();
     EXPECT_TRUE(HoldsPattern(desc, 0, 1));
     for (int64_t column = 0; column < desc.stride; ++column)
         EXPECT_EQ(desc.bits[desc.stride + column], column < 5 ? doubles::PatternByte(0, 1, column) : 0)
@@ -91,8 +91,8 @@ TEST_F(DicomFile, AFileTheComponentCannotOpenFailsBothRequests) {
     EXPECT_EQ(document->Load(PlainLoad()), 0);
     EXPECT_EQ(sibling_.Slots(), (std::vector<int32_t>{dicom::kOpenDicom, kSlotRelease, kSlotDestroy,
                                                       dicom::kOpenDicom, kSlotRelease, kSlotDestroy}));
-    EXPECT_EQ(document->desc.width, 0);
-    EXPECT_EQ(document->desc.bits, nullptr);
+    EXPECT_EQ(document->desc().width, 0);
+    EXPECT_EQ(document->desc().bits, nullptr);
     EXPECT_TRUE(messages.messages().empty());
 }
 

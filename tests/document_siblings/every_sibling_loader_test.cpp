@@ -70,10 +70,13 @@ TEST_P(EverySiblingLoader, FailsWhenTheModuleIsMissingOrHasNoExport) {
         auto document = Attached(op.file);
         ASSERT_TRUE(document);
         testsupport::MessageCapture messages;
+        const auto before = platform::ReadCounters();
 
         EXPECT_EQ(op.throughDocument(*document), 0);
-        EXPECT_EQ(document->desc.width, 0);
-        EXPECT_FALSE(document->collage);
+        EXPECT_EQ(document->desc().width, 0);
+        const auto after = platform::ReadCounters();
+        EXPECT_EQ(after.moduleLoads - before.moduleLoads, after.moduleUnloads - before.moduleUnloads)
+            << "no component stays with the document";
         const std::vector<std::string> expected = Uses(op, siblings::dicom::kFile)
                                                       ? std::vector<std::string>{"Create DICOM dll failure."}
                                                       : std::vector<std::string>{};
@@ -172,7 +175,7 @@ TEST_P(LyingRecord, IsRefused) {
     ASSERT_TRUE(document);
 
     EXPECT_EQ(op.throughDocument(*document), 0);
-    EXPECT_EQ(document->desc.bits, nullptr);
+    EXPECT_EQ(document->desc().bits, nullptr);
     if (Uses(op, siblings::graphic::kFile)) {
         EXPECT_EQ(sibling.CallsOf(siblings::graphic::kReadGraphic).size(), 1u)
             << "no pixel pass after a refused size";
@@ -203,8 +206,8 @@ TEST_P(ReportedSize, NoRasterCanBeBuiltOnIsRefused) {
     ASSERT_TRUE(document);
 
     EXPECT_EQ(op.throughDocument(*document), 0);
-    EXPECT_EQ(document->desc.width, 0);
-    EXPECT_EQ(document->desc.bits, nullptr);
+    EXPECT_EQ(document->desc().width, 0);
+    EXPECT_EQ(document->desc().bits, nullptr);
     EXPECT_TRUE(sibling.CallsOf(siblings::dicom::kGetPixelDataSize).empty());
 }
 

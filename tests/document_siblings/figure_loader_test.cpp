@@ -26,26 +26,26 @@ TEST_F(ShapeFile, IsDrawnIntoARasterShapedLikeTheTarget) {
     EXPECT_EQ(sibling_.Slots(), (std::vector<int32_t>{figure::kDrawFigure, kSlotRelease, kSlotDestroy}));
     const auto draw = sibling_.CallsOf(figure::kDrawFigure).at(0);
     EXPECT_STREQ(draw.path, document->path().c_str());
-    EXPECT_EQ(draw.args[0], Addr(&document->desc));
+    EXPECT_NE(draw.args[0], Addr(&document->desc())) << "the component draws on a copy";
     EXPECT_EQ(draw.args[1], 0);
     EXPECT_EQ((std::vector<int64_t>{draw.observed[0], draw.observed[1], draw.observed[2], draw.observed[3]}),
               (std::vector<int64_t>{7, 5, 22, 1}));
-    EXPECT_TRUE(HasLayout(document->desc, 7, 5, 22));
-    EXPECT_NE(document->desc.bits, hostPixels);
-    EXPECT_TRUE(HoldsPattern(document->desc, 60));
+    EXPECT_TRUE(HasLayout(document->desc(), 7, 5, 22));
+    EXPECT_NE(document->desc().bits, hostPixels);
+    EXPECT_TRUE(HoldsPattern(document->desc(), 60));
 }
 
 TEST_F(ShapeFile, WithoutATargetIsDrawnAtTheSizeTheHeaderReported) {
     auto document = Attached("shape.sha");
     ASSERT_TRUE(document);
     ASSERT_EQ(document->ReadInfo(0, 0), 1);
-    const ImageDesc header = document->desc;
+    const ImageDesc header = document->desc();
     EXPECT_TRUE(sibling_.Slots().empty()) << "the header needs no component";
 
     ASSERT_EQ(document->Load(PlainLoad()), 1);
-    EXPECT_TRUE(HasLayout(document->desc, header.width, header.height, header.stride));
-    EXPECT_TRUE(HasLayout(document->desc, 32, 32, 96));
-    EXPECT_TRUE(HoldsPattern(document->desc, 60));
+    EXPECT_TRUE(HasLayout(document->desc(), header.width, header.height, header.stride));
+    EXPECT_TRUE(HasLayout(document->desc(), 32, 32, 96));
+    EXPECT_TRUE(HoldsPattern(document->desc(), 60));
 }
 
 TEST_F(ShapeFile, SucceedsWhateverTheComponentAnswersOrDoesToTheDescriptor) {
@@ -56,7 +56,7 @@ TEST_F(ShapeFile, SucceedsWhateverTheComponentAnswersOrDoesToTheDescriptor) {
     ASSERT_TRUE(document);
 
     EXPECT_EQ(document->Load(PlainLoad()), 1);
-    EXPECT_TRUE(HasLayout(document->desc, 32, 32, 96));
+    EXPECT_TRUE(HasLayout(document->desc(), 32, 32, 96));
 }
 
 class UnusableTarget : public ShapeFile, public testing::WithParamInterface<ImageDesc> {};
@@ -69,7 +69,7 @@ TEST_P(UnusableTarget, FailsBeforeTheComponentIsLoaded) {
 
     EXPECT_EQ(document->Load(PlainLoad(&target)), 0);
     EXPECT_EQ(ModuleLoads(), loads);
-    EXPECT_EQ(document->desc.bits, nullptr);
+    EXPECT_EQ(document->desc().bits, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, UnusableTarget,

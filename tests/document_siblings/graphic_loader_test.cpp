@@ -1,5 +1,6 @@
 // Graphic documents through grafdoc3: a size pass with bits null, then a pixel
-// pass into the document's zero-filled raster, both on the document's descriptor.
+// pass into a zero-filled raster the document then takes, both on a copy of the
+// document's descriptor.
 #include <gtest/gtest.h>
 
 #include "protocol/sibling_slots.h"
@@ -24,10 +25,10 @@ TEST_F(GraphicDocument, InfoIsTheSizePassAlone) {
     EXPECT_EQ(sibling_.Slots(), (std::vector<int32_t>{graphic::kReadGraphic, kSlotRelease, kSlotDestroy}));
     const auto call = sibling_.CallsOf(graphic::kReadGraphic).at(0);
     EXPECT_STREQ(call.path, document->path().c_str());
-    EXPECT_EQ(call.args[0], Addr(&document->desc));
+    EXPECT_NE(call.args[0], Addr(&document->desc())) << "the component fills a copy";
     EXPECT_EQ(call.observed[0], 1) << "bits null";
-    EXPECT_TRUE(HasLayout(document->desc, 3, 5, 10));
-    EXPECT_EQ(document->desc.bits, nullptr);
+    EXPECT_TRUE(HasLayout(document->desc(), 3, 5, 10));
+    EXPECT_EQ(document->desc().bits, nullptr);
 }
 
 TEST_F(GraphicDocument, LoadFillsTheRasterInASecondPass) {
@@ -38,12 +39,12 @@ TEST_F(GraphicDocument, LoadFillsTheRasterInASecondPass) {
     EXPECT_EQ(sibling_.Slots(), (std::vector<int32_t>{graphic::kReadGraphic, graphic::kReadGraphic,
                                                       kSlotRelease, kSlotDestroy}));
     const auto pixels = sibling_.CallsOf(graphic::kReadGraphic).at(1);
-    EXPECT_EQ(pixels.args[0], Addr(&document->desc));
+    EXPECT_NE(pixels.args[0], Addr(&document->desc()));
     EXPECT_EQ(pixels.observed[0], 0) << "a raster given";
     EXPECT_EQ(pixels.observed[1], 1) << "raster arrived zero-filled";
     EXPECT_STREQ(pixels.path, document->path().c_str());
-    EXPECT_TRUE(HasLayout(document->desc, 3, 5, 10));
-    EXPECT_TRUE(HoldsPattern(document->desc, 77));
+    EXPECT_TRUE(HasLayout(document->desc(), 3, 5, 10));
+    EXPECT_TRUE(HoldsPattern(document->desc(), 77));
 }
 
 TEST_F(GraphicDocument, AFailedSizePassLeavesNoRaster) {
@@ -56,7 +57,7 @@ TEST_F(GraphicDocument, AFailedSizePassLeavesNoRaster) {
     EXPECT_EQ(document->ReadInfo(0, 0), 0);
     EXPECT_EQ(document->Load(PlainLoad()), 0);
     EXPECT_EQ(sibling_.CallsOf(graphic::kReadGraphic).size(), 2u) << "one size pass each";
-    EXPECT_EQ(document->desc.bits, nullptr);
+    EXPECT_EQ(document->desc().bits, nullptr);
 }
 
 TEST_F(GraphicDocument, AFailedPixelPassKeepsTheRasterWithTheDocument) {
@@ -65,19 +66,19 @@ TEST_F(GraphicDocument, AFailedPixelPassKeepsTheRasterWithTheDocument) {
     ASSERT_TRUE(document);
 
     EXPECT_EQ(document->Load(PlainLoad()), 0);
-    EXPECT_TRUE(HasLayout(document->desc, 3, 5, 10));
-    EXPECT_NE(document->desc.bits, nullptr);
+    EXPECT_TRUE(HasLayout(document->desc(), 3, 5, 10));
+    EXPECT_NE(document->desc().bits, nullptr);
 }
 
-TEST_F(GraphicDocument, ALayoutChangedInThePixelPassIsPutBackAndFails) {
+TEST_F(GraphicDocument, ALayoutChangedInThePixelPassNeverReachesTheDocumentAndFails) {
     sibling_.control().claimOnPixelPass = 1;
     sibling_.control().claimHeight = 5000;
     auto document = Attached("drawing.qgf");
     ASSERT_TRUE(document);
 
     EXPECT_EQ(document->Load(PlainLoad()), 0);
-    EXPECT_TRUE(HasLayout(document->desc, 3, 5, 10));
-    EXPECT_TRUE(HoldsPattern(document->desc, 77));
+    EXPECT_TRUE(HasLayout(document->desc(), 3, 5, 10));
+    EXPECT_TRUE(HoldsPattern(document->desc(), 77));
 }
 
 }  // namespace

@@ -32,22 +32,22 @@ TEST_F(MdsPicture, LoadCopiesTheRecordThenHandsItBack) {
     EXPECT_NE(read.args[4], 0) << "where the record goes";
     EXPECT_EQ((std::vector<int64_t>{read.args[5], read.args[6]}), (std::vector<int64_t>{0, 0}));
     EXPECT_EQ(sibling_.CallsOf(mds::kFreeMdsImage).at(0).observed[0], 1) << "the record ReadMds handed out";
-    EXPECT_TRUE(HasLayout(document->desc, 6, 2, 18));
-    EXPECT_TRUE(HoldsPattern(document->desc, 21));
+    EXPECT_TRUE(HasLayout(document->desc(), 6, 2, 18));
+    EXPECT_TRUE(HoldsPattern(document->desc(), 21));
 }
 
 TEST_F(MdsPicture, AFailedReadLeavesTheDocumentAsItWas) {
     auto document = Attached("picture.mds");
     ASSERT_TRUE(document);
     ASSERT_EQ(document->Load(PlainLoad()), 1);
-    const uint8_t* raster = document->desc.bits;
+    const uint8_t* raster = document->desc().bits;
     sibling_.SetResult(mds::kReadMds, 0);
     sibling_.ClearCalls();
 
     EXPECT_EQ(document->Load(PlainLoad()), 0);
     EXPECT_EQ(sibling_.Slots(), (std::vector<int32_t>{mds::kReadMds, kSlotRelease, kSlotDestroy}));
-    EXPECT_EQ(document->desc.bits, raster);
-    EXPECT_TRUE(HoldsPattern(document->desc, 21));
+    EXPECT_EQ(document->desc().bits, raster);
+    EXPECT_TRUE(HoldsPattern(document->desc(), 21));
 }
 
 TEST_F(MdsPicture, ARefusedRecordIsStillHandedBack) {
@@ -58,7 +58,7 @@ TEST_F(MdsPicture, ARefusedRecordIsStillHandedBack) {
     EXPECT_EQ(document->Load(PlainLoad()), 0);
     EXPECT_EQ(sibling_.Slots(),
               (std::vector<int32_t>{mds::kReadMds, mds::kFreeMdsImage, kSlotRelease, kSlotDestroy}));
-    EXPECT_EQ(document->desc.bits, nullptr);
+    EXPECT_EQ(document->desc().bits, nullptr);
 }
 
 }  // namespace

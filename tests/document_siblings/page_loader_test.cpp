@@ -29,8 +29,8 @@ TEST_F(PageDocument, InfoAsksThePreparedComponentForTheSize) {
     EXPECT_EQ(prepare.args[0], 0);
     EXPECT_EQ(prepare.args[1], 0);
     EXPECT_STREQ(sibling_.CallsOf(sheet::kGetPageSize).at(0).path, document->path().c_str());
-    EXPECT_TRUE(HasLayout(document->desc, 5, 7, 16));
-    EXPECT_EQ(document->desc.bits, nullptr);
+    EXPECT_TRUE(HasLayout(document->desc(), 5, 7, 16));
+    EXPECT_EQ(document->desc().bits, nullptr);
 }
 
 TEST_F(PageDocument, LoadCopiesThePageIntoTheDocument) {
@@ -41,8 +41,8 @@ TEST_F(PageDocument, LoadCopiesThePageIntoTheDocument) {
     EXPECT_EQ(sibling_.Slots(), (std::vector<int32_t>{sheet::kPrepare, sheet::kReadPage, kSlotRelease,
                                                       sheet::kShutdown, kSlotDestroy}));
     EXPECT_STREQ(sibling_.CallsOf(sheet::kReadPage).at(0).path, document->path().c_str());
-    EXPECT_TRUE(HasLayout(document->desc, 5, 7, 16));
-    EXPECT_TRUE(HoldsPattern(document->desc, 9));  // the component's record is gone by now
+    EXPECT_TRUE(HasLayout(document->desc(), 5, 7, 16));
+    EXPECT_TRUE(HoldsPattern(document->desc(), 9));  // the component's record is gone by now
 }
 
 TEST_F(PageDocument, AFailedAnswerLeavesTheDocumentAsItWas) {
@@ -50,12 +50,12 @@ TEST_F(PageDocument, AFailedAnswerLeavesTheDocumentAsItWas) {
     ASSERT_TRUE(document);
     sibling_.SetResult(sheet::kGetPageSize, 0);
     EXPECT_EQ(document->ReadInfo(0, 0), 0);
-    EXPECT_EQ(document->desc.width, 0);
+    EXPECT_EQ(document->desc().width, 0);
     EXPECT_EQ(sibling_.Slots(), (std::vector<int32_t>{sheet::kPrepare, sheet::kGetPageSize, kSlotRelease,
                                                       sheet::kShutdown, kSlotDestroy}));
 
     ASSERT_EQ(document->Load(PlainLoad()), 1);
-    const uint8_t* raster = document->desc.bits;
+    const uint8_t* raster = document->desc().bits;
     sibling_.SetResult(sheet::kReadPage, 0);
     sibling_.control().pixelSeed = 40;
     sibling_.control().width = 2;
@@ -63,9 +63,9 @@ TEST_F(PageDocument, AFailedAnswerLeavesTheDocumentAsItWas) {
     EXPECT_EQ(document->Load(PlainLoad()), 0);
     EXPECT_EQ(sibling_.Slots(), (std::vector<int32_t>{sheet::kPrepare, sheet::kReadPage, kSlotRelease,
                                                       sheet::kShutdown, kSlotDestroy}));
-    EXPECT_EQ(document->desc.bits, raster);
-    EXPECT_TRUE(HasLayout(document->desc, 5, 7, 16));
-    EXPECT_TRUE(HoldsPattern(document->desc, 9));
+    EXPECT_EQ(document->desc().bits, raster);
+    EXPECT_TRUE(HasLayout(document->desc(), 5, 7, 16));
+    EXPECT_TRUE(HoldsPattern(document->desc(), 9));
 }
 
 TEST_F(PageDocument, OpenThroughTheSlotTableReportsThePageSize) {

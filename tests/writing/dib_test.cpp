@@ -43,7 +43,7 @@ class DibConversion : public testing::Test {
 protected:
     int32_t Convert(DibBytes& dib, ImageDesc* raster) {
         DibHolder holder(dib.bytes());
-        return DibToRaster(services_, holder.handle(), raster);
+        return DibToRaster(holder.handle(), raster);
     }
     CodecScript script_;
     Services services_ = ScriptedServices(script_);
@@ -250,13 +250,13 @@ TEST_F(DibConversion, BlocksThatDoNotHoldTheirPictureFailSilently) {
 
 TEST_F(DibConversion, AHandleWithoutDataOrRasterFails) {
     ImageDesc query{};
-    EXPECT_EQ(DibToRaster(services_, nullptr, &query), 0);
+    EXPECT_EQ(DibToRaster(nullptr, &query), 0);
     DibBlock empty{nullptr, 100};
-    EXPECT_EQ(DibToRaster(services_, &empty, &query), 0);
+    EXPECT_EQ(DibToRaster(&empty, &query), 0);
     DibBytes dib;
     dib.InfoHeader(2, 2, 24).Fill(16, 0);
     DibHolder holder(dib.bytes());
-    EXPECT_EQ(DibToRaster(services_, holder.handle(), nullptr), 0);
+    EXPECT_EQ(DibToRaster(holder.handle(), nullptr), 0);
 }
 
 TEST_F(DibConversion, DibToFileSavesTheConvertedPicture) {

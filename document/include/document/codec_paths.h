@@ -1,6 +1,5 @@
 // The pieces the codec header read and the codec load share: what a codec header
-// may claim, the raster description, and the two ways a decoded picture becomes
-// the document raster.
+// may claim and the two ways a decoded picture becomes the document raster.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +22,6 @@ struct ClaimedSize {
 // 32 bits, and both its DIB rows and a document raster of `bytesPerPixel` fit the
 // 32-bit fields of a descriptor.
 std::optional<ClaimedSize> CheckClaimedSize(const BITMAPINFOHEADER& header, int64_t bytesPerPixel);
-
-// Even-stride document raster description, bits untouched: reserved 0, planes 1.
-void DescribeRaster(ImageDesc& desc, int32_t width, int32_t height, int32_t bitsPerPixel);
 
 // What GetImgBitsBuffer delivered: DIB rows, bottom row first, of at least
 // size.dibBytes bytes.

@@ -34,29 +34,41 @@ public:
     int32_t ReadInfo(int32_t depthMode, uint16_t expectedTag);
     int32_t Load(const LoadOptions& options);
 
-    // Raster replacement: the document holds at most one raster.
-    // Releases the current raster, then allocates a zero-filled one of `size` bytes
-    // into desc.bits. False (bits null) when it cannot be had; size 0 leaves bits null.
-    bool ReplaceRaster(size_t size);
-    // Releases the current raster and takes `raster` into desc.bits.
-    void AdoptRaster(platform::PageBuffer raster);
+    // What loaders hand over; the document holds at most one raster. Only the
+    // layout fields of `layout` are taken, never its bits, and the raster held
+    // until then is released.
+    // The picture's layout without pixels.
+    void Describe(const ImageDesc& layout);
+    // The picture's layout with `raster`, the stride x height bytes it describes.
+    void Take(const ImageDesc& layout, platform::PageBuffer raster);
     void ReleaseRaster();
-    // Header-only descriptor: width, height, 24-bit stride and defaults, bits null.
-    void DescribeHeaderOnly(int32_t width, int32_t height);
+
+    // Loaded at the first call and kept until the document is destroyed; empty
+    // when it cannot be loaded.
+    const ComponentRef& Collage();
 
     const Services& services() const { return services_; }
     // Empty until Attach succeeds.
     const std::string& path() const { return path_; }
+    // After ReadInfo the picture's size, after Load the raster too.
+    const ImageDesc& desc() const { return desc_; }
 
-    ImageDesc desc{};
     ExifBlock exif{};
-    ComponentRef collage;
 
 private:
     Services services_;
     std::string path_;
     FileKind kind_ = FileKind::Refused;
+    ImageDesc desc_{};
     platform::PageBuffer raster_;
+    ComponentRef collage_;
 };
+
+// A document layout of width x height at `bitsPerPixel`: reserved 0, planes 1,
+// the even stride, bits null.
+ImageDesc DocumentLayout(int32_t width, int32_t height, int32_t bitsPerPixel = 24);
+
+// Zero-filled memory for the raster `layout` describes; empty when it cannot be had.
+platform::PageBuffer AllocateRaster(const ImageDesc& layout);
 
 }  // namespace imageio3

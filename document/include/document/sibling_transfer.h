@@ -35,10 +35,6 @@ int64_t LayoutBytes(int64_t width, int64_t height, int64_t stride);
 // reserved, width, height, stride, planes, bitsPerPixel.
 void CopyLayout(ImageDesc& to, const ImageDesc& from);
 
-// Puts back the descriptor of a raster the document allocated after a sibling
-// had it in hand; false when the sibling had changed it.
-bool RestoreLayout(ImageDesc& desc, const ImageDesc& allocated);
-
 // Header-only description of a size a sibling reported; 0 with the document
 // unchanged when no raster can be built on it.
 int32_t DescribeReportedSize(ImageDocument& document, int32_t width, int32_t height);

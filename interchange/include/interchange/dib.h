@@ -7,7 +7,7 @@
 
 namespace imageio3 {
 
-int32_t DibToRaster(const Services& services, DibHandle dib, ImageDesc* raster);
+int32_t DibToRaster(DibHandle dib, ImageDesc* raster);
 int32_t DibToFile(const Services& services, const char* path, DibHandle dib, int32_t xResolution,
                   int32_t yResolution);
 

@@ -1,10 +1,8 @@
-// The conversion of a DIB block into a 24-bit document-layout raster, run on an
-// image document whose descriptor it sets to the DIB's size.
+// The conversion of a DIB block into a caller's 24-bit document-layout raster.
 #pragma once
 
 #include <cstdint>
 
-#include "document/image_document.h"
 #include "imageio3/imageio3.h"
 
 namespace imageio3 {
@@ -13,6 +11,6 @@ namespace imageio3 {
 // Otherwise the caller's raster (at least its stated width and height) receives
 // the pixel bytes; the bytes after them in each row are left alone. Every call that
 // reads a valid header rewrites the caller's descriptor, bits excepted.
-int32_t ConvertDib(ImageDocument& document, DibHandle dib, ImageDesc* raster);
+int32_t ConvertDib(DibHandle dib, ImageDesc* raster);
 
 }  // namespace imageio3
