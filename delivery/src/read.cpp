@@ -66,12 +66,15 @@ int32_t Read(ReadContext context, const ReadRequest* request, int32_t mode, Imag
     }
     if (!request) return 0;
     ImageDocument& document = *context.document;
-    if (request->exifMode == kExifOnly) return ExifCopyOut(document, kExifOnly, document.path().c_str(), auxiliary);
+    if (request->exifMode == kExifOnly) {
+        if (!auxiliary || !document.ReadExif()) return 0;
+        return ExifCopyOut(document.exif(), auxiliary);
+    }
     if (request->deliveryMode >= kModes.size() || !raster) return 0;
     if (!document.Load(OptionsFor(request->deliveryMode, *raster))) return 0;
     const DeliverFn deliver = kModes[request->deliveryMode].deliver;
     const int32_t result = raster->bits ? deliver(context.resampler, document.desc(), *raster, auxiliary) : 1;
-    if (result && request->exifMode != 0) ExifCopyOut(document, request->exifMode, nullptr, auxiliary);
+    if (result && request->exifMode != 0) ExifCopyOut(document.exif(), auxiliary);
     return result;
 }
 

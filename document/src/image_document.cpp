@@ -115,6 +115,15 @@ const ComponentRef& ImageDocument::Collage() {
     return collage_;
 }
 
+bool ImageDocument::ReadExif() {
+    const std::unique_ptr<CodecImage> codec = services_.createCodec();
+    if (!codec) return false;
+    exif_ = ExifBlock{};
+    exif_.recordSize = kExifBlockSize;
+    exif_.exifResult = static_cast<uint8_t>(codec->DecodeExif(path_.c_str(), &exif_.info));
+    return true;
+}
+
 ImageDesc DocumentLayout(int32_t width, int32_t height, int32_t bitsPerPixel) {
     ImageDesc layout{};
     layout.planes = 1;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 
 #include "codec_fixture.h"
 
@@ -115,6 +116,38 @@ TEST(CodecHeaderReadServices, ADocumentMadeFromTemporaryServicesReachesItsCodec)
     ASSERT_EQ(document.ReadInfo(0, 0), 1);
     EXPECT_EQ(script.objectsCreated, 1);
     EXPECT_EQ(script.lastPath, path);
+}
+
+TEST(CodecExifRead, TheDocumentReadsTheRecordOfItsOwnFile) {
+    CodecDocument d;
+    d.script.info = Header(6, 4, 24);
+    d.script.decodeExif = 1;
+    std::strcpy(d.script.exif.make, "Canon");
+    ASSERT_EQ(d.ReadInfo("a.jpg", 0), 1);
+    ASSERT_TRUE(d.document().ReadExif());
+    const imageio3::ExifBlock& exif = d.document().exif();
+    EXPECT_EQ(exif.recordSize, imageio3::kExifBlockSize);
+    EXPECT_EQ(exif.exifResult, 1);
+    EXPECT_STREQ(exif.info.make, "Canon");
+    EXPECT_EQ(d.script.lastPath, d.PathOf("a.jpg"));
+    EXPECT_EQ(d.script.objectsAlive, 0);
+}
+
+TEST(CodecExifRead, WithoutACodecObjectTheBlockStaysAsItWas) {
+    CodecDocument d;
+    bool codecs = true;
+    d.services.createCodec = [&]() -> std::unique_ptr<CodecImage> {
+        if (!codecs) return nullptr;
+        return std::make_unique<testsupport::ScriptedCodec>(d.script);
+    };
+    d.script.info = Header(6, 4, 24);
+    d.script.decodeExif = 1;
+    ASSERT_EQ(d.ReadInfo("a.jpg", 0), 1);
+    ASSERT_TRUE(d.document().ReadExif());
+    codecs = false;
+    EXPECT_FALSE(d.document().ReadExif());
+    EXPECT_EQ(d.document().exif().recordSize, imageio3::kExifBlockSize);
+    EXPECT_EQ(d.document().exif().exifResult, 1);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(DocumentTest, StartsEmpty) {
     const auto before = platform::ReadCounters();
     { const ImageDocument other(services); }
     EXPECT_EQ(platform::ReadCounters().moduleUnloads, before.moduleUnloads) << "a new document holds no component";
-    EXPECT_EQ(document.exif.recordSize, 0u);
+    EXPECT_EQ(document.exif().recordSize, 0u);
     EXPECT_EQ(document.ReadInfo(0, 0), 0) << "never attached";
     EXPECT_EQ(document.Load(LoadOptions{}), 0);
 }

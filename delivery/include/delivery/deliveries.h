@@ -6,7 +6,7 @@
 
 #include "protocol/loader.h"
 #include "raster/fit_geometry.h"
-#include "document/image_document.h"
+#include "document/exif_block.h"
 #include "imageio3/imageio3.h"
 
 namespace imageio3 {
@@ -22,8 +22,8 @@ int32_t Adapt(const ImageDesc& source, const ImageDesc& host, const ImageDesc* a
 // resampler instance the component keeps; it is loaded here when empty.
 int32_t FitFill(ComponentRef& kept, const ImageDesc& source, const ImageDesc& host, FitMode mode);
 
-// Hands the document's EXIF block to the host's record (byte 4 and bytes 88 to
-// 1307); with mode 2 the block is first read afresh from `path`.
-int32_t ExifCopyOut(ImageDocument& document, uint8_t exifMode, const char* path, void* record);
+// Hands an EXIF block to the host's record (byte 4 and bytes 88 to 1307); 0
+// without a record.
+int32_t ExifCopyOut(const ExifBlock& exif, void* record);
 
 }  // namespace imageio3

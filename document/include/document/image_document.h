@@ -47,13 +47,17 @@ public:
     // when it cannot be loaded.
     const ComponentRef& Collage();
 
+    // Reads the attached file's EXIF record afresh into exif(); false without a
+    // codec object, with the block as it was.
+    bool ReadExif();
+
     const Services& services() const { return services_; }
     // Empty until Attach succeeds.
     const std::string& path() const { return path_; }
     // After ReadInfo the picture's size, after Load the raster too.
     const ImageDesc& desc() const { return desc_; }
-
-    ExifBlock exif{};
+    // All zero until ReadExif.
+    const ExifBlock& exif() const { return exif_; }
 
 private:
     Services services_;
@@ -61,6 +65,7 @@ private:
     FileKind kind_ = FileKind::Refused;
     ImageDesc desc_{};
     platform::PageBuffer raster_;
+    ExifBlock exif_{};
     ComponentRef collage_;
 };
 
