@@ -20,57 +20,65 @@ int32_t Guarded(Operation operation) noexcept {
     }
 }
 
-int32_t OpenSlot(ComponentBase* self, const char* path, const OpenRequest* request, int32_t mode,
-                 ImageDesc* header) {
-    return Guarded([&] { return AsImageIO(self).Open(path, request, mode, header); });
-}
-int32_t ReadSlot(ComponentBase* self, const ReadRequest* request, int32_t mode, ImageDesc* raster,
-                 void* auxiliary, int32_t) {
-    return Guarded([&] { ImageIO& io = AsImageIO(self);
-        return Read({io.currentDocument.get(), io.resampler, io.errorCode}, request, mode, raster, auxiliary); });
-}
-int32_t CloseSlot(ComponentBase* self) { return AsImageIO(self).Close(); }
-int32_t NoOpSlot(ComponentBase*, int32_t, int32_t, int32_t) { return 1; }
-int32_t SaveFileSlot(ComponentBase* self, const char* path, const ImageDesc* raster, int32_t mode,
-                     const SaveRequest* request) {
-    return Guarded([&] { return SaveFile(AsImageIO(self).services, path, raster, mode, request) != 0 ? 1 : 0; });
-}
-int32_t DibToRasterSlot(ComponentBase*, DibHandle dib, ImageDesc* raster) {
-    return Guarded([&] { return DibToRaster(dib, raster); });
-}
-int32_t RelayFileSlot(ComponentBase* self, const char* path, const int32_t* size, int32_t value1,
-                      int32_t value2, int32_t fill, int32_t) {
-    return Guarded([&] { return RelayFile(*self, path, size, value1, value2, fill); });
-}
-int32_t DibToFileSlot(ComponentBase* self, const char* path, DibHandle dib, int32_t xResolution,
-                      int32_t yResolution) {
-    return Guarded([&] { return DibToFile(AsImageIO(self).services, path, dib, xResolution, yResolution); });
-}
-int32_t EncodeToMemorySlot(ComponentBase* self, uint8_t** buffer, int32_t* length, int32_t type,
-                           const ImageDesc* raster, int32_t quality) {
-    return Guarded([&] { return AsImageIO(self).memoryCoder.Encode(buffer, length, type, raster, quality); });
-}
-int32_t DecodeFromMemorySlot(ComponentBase* self, const uint8_t* data, uint32_t length, uint32_t type,
-                             ImageDesc** result) {
-    return Guarded([&] { return AsImageIO(self).memoryCoder.Decode(data, length, type, result); });
-}
-
-// Compile-time proof that each slot has the type the host calls it with.
-constexpr OpenFn* kOpen = &OpenSlot;
-constexpr ReadFn* kRead = &ReadSlot;
-constexpr CloseFn* kClose = &CloseSlot;
-constexpr NoOpFn* kNoOp = &NoOpSlot;
-constexpr SaveFileFn* kSaveFile = &SaveFileSlot;
-constexpr DibToRasterFn* kDibToRaster = &DibToRasterSlot;
-constexpr RelayFileFn* kRelayFile = &RelayFileSlot;
-constexpr DibToFileFn* kDibToFile = &DibToFileSlot;
-constexpr EncodeToMemoryFn* kEncodeToMemory = &EncodeToMemorySlot;
-constexpr DecodeFromMemoryFn* kDecodeFromMemory = &DecodeFromMemorySlot;
-constexpr DestroyFn* kDestroy = &DeletingDestructor<ImageIO>;
-
 }  // namespace
 
+// The slots the host calls, each on the object it calls them on.
+struct ImageIO::Slots {
+    static ImageIO& Of(ComponentBase* self) { return *static_cast<ImageIO*>(self); }
+
+    static int32_t Open(ComponentBase* self, const char* path, const OpenRequest* request, int32_t mode,
+                        ImageDesc* header) {
+        return Guarded([&] { return Of(self).Open(path, request, mode, header); });
+    }
+    static int32_t Read(ComponentBase* self, const ReadRequest* request, int32_t mode, ImageDesc* raster,
+                        void* auxiliary, int32_t) {
+        return Guarded([&] {
+            ImageIO& io = Of(self);
+            return imageio3::Read({io.currentDocument_.get(), io.resampler_, io.errorCode_}, request, mode, raster,
+                                  auxiliary);
+        });
+    }
+    static int32_t Close(ComponentBase* self) { return Of(self).Close(); }
+    static int32_t NoOp(ComponentBase*, int32_t, int32_t, int32_t) { return 1; }
+    static int32_t SaveFile(ComponentBase* self, const char* path, const ImageDesc* raster, int32_t mode,
+                            const SaveRequest* request) {
+        return Guarded([&] { return imageio3::SaveFile(Of(self).services_, path, raster, mode, request) ? 1 : 0; });
+    }
+    static int32_t DibToRaster(ComponentBase*, DibHandle dib, ImageDesc* raster) {
+        return Guarded([&] { return imageio3::DibToRaster(dib, raster); });
+    }
+    static int32_t RelayFile(ComponentBase* self, const char* path, const int32_t* size, int32_t value1,
+                             int32_t value2, int32_t fill, int32_t) {
+        return Guarded([&] { return imageio3::RelayFile(*self, path, size, value1, value2, fill); });
+    }
+    static int32_t DibToFile(ComponentBase* self, const char* path, DibHandle dib, int32_t xResolution,
+                             int32_t yResolution) {
+        return Guarded(
+            [&] { return imageio3::DibToFile(Of(self).services_, path, dib, xResolution, yResolution); });
+    }
+    static int32_t EncodeToMemory(ComponentBase* self, uint8_t** buffer, int32_t* length, int32_t type,
+                                  const ImageDesc* raster, int32_t quality) {
+        return Guarded([&] { return Of(self).memoryCoder_.Encode(buffer, length, type, raster, quality); });
+    }
+    static int32_t DecodeFromMemory(ComponentBase* self, const uint8_t* data, uint32_t length, uint32_t type,
+                                    ImageDesc** result) {
+        return Guarded([&] { return Of(self).memoryCoder_.Decode(data, length, type, result); });
+    }
+};
+
 const Slot* ImageIO::Table() {
+    // Compile-time proof that each slot has the type the host calls it with.
+    constexpr OpenFn* kOpen = &Slots::Open;
+    constexpr ReadFn* kRead = &Slots::Read;
+    constexpr CloseFn* kClose = &Slots::Close;
+    constexpr NoOpFn* kNoOp = &Slots::NoOp;
+    constexpr SaveFileFn* kSaveFile = &Slots::SaveFile;
+    constexpr DibToRasterFn* kDibToRaster = &Slots::DibToRaster;
+    constexpr RelayFileFn* kRelayFile = &Slots::RelayFile;
+    constexpr DibToFileFn* kDibToFile = &Slots::DibToFile;
+    constexpr EncodeToMemoryFn* kEncodeToMemory = &Slots::EncodeToMemory;
+    constexpr DecodeFromMemoryFn* kDecodeFromMemory = &Slots::DecodeFromMemory;
+    constexpr DestroyFn* kDestroy = &DeletingDestructor<ImageIO>;
     static const Slot kTable[kImageIOSlotCount] = {
         AsSlot(kDestroy),     AsSlot(&BaseAddRef),      AsSlot(&BaseRelease), AsSlot(kOpen),
         AsSlot(kRead),        AsSlot(kClose),           AsSlot(kNoOp),        AsSlot(kSaveFile),
@@ -80,28 +88,28 @@ const Slot* ImageIO::Table() {
     return kTable;
 }
 
-ImageIO::ImageIO(ModuleHandle module, Services moduleServices)
-    : services(std::move(moduleServices)), memoryCoder(services) {
+ImageIO::ImageIO(ModuleHandle module, Services services)
+    : services_(std::move(services)), memoryCoder_(services_) {
     InitComponent(*this, Table(), module);
 }
 
 // Teardown order: the document, the kept resampler, then the memory coder.
 ImageIO::~ImageIO() {
     Close();
-    resampler.Reset();
+    resampler_.Reset();
 }
 
 int32_t ImageIO::Open(const char* path, const OpenRequest* request, int32_t mode, ImageDesc* header) {
     Close();
     if (mode != 1) {
-        errorCode = kErrorMode;
+        errorCode_ = kErrorMode;
         return 0;
     }
     if (!request || !path) return 0;
-    auto document = std::make_unique<ImageDocument>(services);
+    auto document = std::make_unique<ImageDocument>(services_);
     if (!document->Attach(path)) return 0;
     if (request->depthMode > 1) {
-        errorCode = kErrorDepthMode;
+        errorCode_ = kErrorDepthMode;
         return 0;
     }
     const uint16_t tag = request->tagCheck ? request->expectedTag : 0;
@@ -114,12 +122,12 @@ int32_t ImageIO::Open(const char* path, const OpenRequest* request, int32_t mode
         header->planes = document->desc().planes;
         header->bitsPerPixel = document->desc().bitsPerPixel;
     }
-    currentDocument = std::move(document);
+    currentDocument_ = std::move(document);
     return 1;
 }
 
 int32_t ImageIO::Close() {
-    currentDocument.reset();
+    currentDocument_.reset();
     return 1;
 }
 

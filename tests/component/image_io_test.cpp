@@ -32,6 +32,47 @@ std::vector<uint8_t> QkfFile(uint16_t width, uint16_t height) {
     return bytes;
 }
 
+// Whether `io` has a current document, told by a read without a raster: that
+// fails at once, setting code 3 only when there is no document.
+bool HasDocument(ImageIO& io) {
+    if (io.errorCode() == kErrorNoDocument) {
+        ADD_FAILURE() << "code 3 is set already: the read cannot tell";
+        return false;
+    }
+    ReadRequest request{};
+    request.size = sizeof request;
+    CallSlot<ReadFn>(&io, kSlotRead, &request, int32_t{1}, static_cast<ImageDesc*>(nullptr),
+                     static_cast<void*>(nullptr), int32_t{0});
+    return io.errorCode() != kErrorNoDocument;
+}
+
+// The current document's pixels, read as they are into a host raster of
+// width x height that starts zeroed.
+std::vector<uint8_t> ReadAsIs(ImageIO& io, int32_t width, int32_t height) {
+    const int32_t stride = (width * 3 + 1) & ~1;
+    std::vector<uint8_t> pixels(static_cast<size_t>(stride) * static_cast<size_t>(height));
+    ImageDesc host{0, width, height, stride, 1, 24, pixels.data()};
+    ReadRequest request{};
+    request.size = sizeof request;
+    if (CallSlot<ReadFn>(&io, kSlotRead, &request, int32_t{1}, &host, static_cast<void*>(nullptr), int32_t{0}) != 1)
+        return {};
+    return pixels;
+}
+
+// The folder picture: pixel (0, y) white, (100, 70) the folder's body colour.
+bool HoldsTheFolderPicture(const std::vector<uint8_t>& pixels) {
+    constexpr size_t kStride = 642;
+    if (pixels.size() != kStride * 140) return false;
+    const uint8_t* left = &pixels[kStride * 70];
+    const uint8_t* body = &pixels[kStride * 70 + 100 * 3];
+    return left[0] == 255 && left[1] == 255 && left[2] == 255 && body[0] == 33 && body[1] == 112 && body[2] == 243;
+}
+
+uint64_t LivePages() {
+    const auto now = platform::ReadCounters();
+    return now.pageAllocs - now.pageFrees;
+}
+
 class ImageIOTest : public testing::Test {
 protected:
     ~ImageIOTest() override {
@@ -64,11 +105,17 @@ TEST_F(ImageIOTest, ConstructionLeavesEveryFieldEmpty) {
     EXPECT_EQ(object()->table, ImageIO::Table());
     EXPECT_EQ(object()->moduleHandle, kModule);
     EXPECT_EQ(object()->refCount, 1);
-    EXPECT_FALSE(io().currentDocument);
-    EXPECT_FALSE(io().resampler);
-    EXPECT_EQ(io().errorCode, 0);
-    EXPECT_FALSE(io().memoryCoder.hasCodec());
-    EXPECT_FALSE(io().memoryCoder.lastResult());
+
+    testsupport::CodecScript script;
+    const auto before = platform::ReadCounters();
+    auto* fresh = new ImageIO(kModule, testsupport::ScriptedServices(script));
+    const auto after = platform::ReadCounters();
+    EXPECT_EQ(after.moduleLoads, before.moduleLoads) << "no resampler";
+    EXPECT_EQ(after.pageAllocs, before.pageAllocs) << "no in-memory result";
+    EXPECT_EQ(script.objectsCreated, 0) << "no in-memory codec";
+    EXPECT_EQ(fresh->errorCode(), 0);
+    EXPECT_FALSE(HasDocument(*fresh));
+    CallSlot<DestroyFn>(fresh, kSlotDestroy, uint32_t{1});
 }
 
 struct SlotCase {
@@ -81,6 +128,7 @@ struct SlotCase {
 
 TEST_F(ImageIOTest, EverySlotReachesItsOperation) {
     const std::string folder = dir.path().string();
+    uint64_t livePages = 0;  // before each call
     const SlotCase cases[] = {
         {kSlotAddRef, "AddRef", [](ComponentBase* o) { return int32_t(CallSlot<AddRefFn>(o, kSlotAddRef) & 0xFF); },
          1, [](ImageIO& o) { EXPECT_EQ(o.refCount, 2); }},
@@ -93,7 +141,7 @@ TEST_F(ImageIOTest, EverySlotReachesItsOperation) {
              return CallSlot<OpenFn>(o, kSlotOpen, folder.c_str(), &request, int32_t{1},
                                      static_cast<ImageDesc*>(nullptr));
          },
-         1, [](ImageIO& o) { EXPECT_TRUE(o.currentDocument); }},
+         1, [](ImageIO& o) { EXPECT_TRUE(HasDocument(o)); }},
         {kSlotRead, "Read",
          [](ComponentBase* o) {
              ReadRequest request{};
@@ -101,7 +149,7 @@ TEST_F(ImageIOTest, EverySlotReachesItsOperation) {
              return CallSlot<ReadFn>(o, kSlotRead, &request, int32_t{1}, &raster,
                                      static_cast<void*>(nullptr), int32_t{0});
          },
-         0, [](ImageIO& o) { EXPECT_EQ(o.errorCode, kErrorNoDocument); }},
+         0, [](ImageIO& o) { EXPECT_EQ(o.errorCode(), kErrorNoDocument); }},
         {kSlotClose, "Close", [](ComponentBase* o) { return CallSlot<CloseFn>(o, kSlotClose); }, 1, nullptr},
         {kSlotNoOp, "NoOp",
          [](ComponentBase* o) { return CallSlot<NoOpFn>(o, kSlotNoOp, int32_t{7}, int32_t{8}, int32_t{9}); }, 1,
@@ -124,7 +172,7 @@ TEST_F(ImageIOTest, EverySlotReachesItsOperation) {
                                           static_cast<const int32_t*>(nullptr), int32_t{0}, int32_t{0},
                                           int32_t{0}, int32_t{0});
          },
-         0, [](ImageIO& o) { EXPECT_FALSE(o.currentDocument); }},
+         0, [](ImageIO& o) { EXPECT_FALSE(HasDocument(o)); }},
         {kSlotDibToFile, "DibToFile",
          [](ComponentBase* o) {
              return CallSlot<DibToFileFn>(o, kSlotDibToFile, static_cast<const char*>(nullptr), DibHandle{},
@@ -143,11 +191,12 @@ TEST_F(ImageIOTest, EverySlotReachesItsOperation) {
              return CallSlot<DecodeFromMemoryFn>(o, kSlotDecodeFromMemory, static_cast<const uint8_t*>(nullptr),
                                                  uint32_t{0}, uint32_t{0}, static_cast<ImageDesc**>(nullptr));
          },
-         0, [](ImageIO& o) { EXPECT_FALSE(o.memoryCoder.lastResult()); }},
+         0, [&](ImageIO&) { EXPECT_EQ(LivePages(), livePages) << "no result kept"; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ImageIO* fresh = new ImageIO(kModule, Services::Default());
+        livePages = LivePages();
         EXPECT_EQ(c.call(fresh), c.result) << "slot " << c.slot;
         if (c.check) c.check(*fresh);
         EXPECT_EQ(CallSlot<DestroyFn>(fresh, kSlotDestroy, uint32_t{1}), static_cast<void*>(fresh));
@@ -162,34 +211,32 @@ TEST_F(ImageIOTest, OpenOfAFolderReportsTheFolderPictureAndKeepsTheHostsBits) {
     ASSERT_EQ(Open(dir.path().string(), 0, &header), 1);
     testsupport::ExpectDescriptor24(header, 214, 140, 642);
     EXPECT_EQ(header.bits, &hostBuffer);
-    ASSERT_TRUE(io().currentDocument);
-    EXPECT_EQ(io().currentDocument->path(), dir.path().string());
+    EXPECT_TRUE(HoldsTheFolderPicture(ReadAsIs(io(), 214, 140)));
 }
 
 TEST_F(ImageIOTest, OpenWithoutAHeaderMakesTheDocumentCurrent) {
     EXPECT_EQ(Open(dir.path().string()), 1);
-    EXPECT_TRUE(io().currentDocument);
+    EXPECT_TRUE(HoldsTheFolderPicture(ReadAsIs(io(), 214, 140)));
 }
 
 TEST_F(ImageIOTest, WrongModeSetsCode1AndStillClosesThePreviousPicture) {
     ASSERT_EQ(Open(dir.path().string()), 1);
     EXPECT_EQ(Open(dir.path().string(), 0, nullptr, 2), 0);
-    EXPECT_EQ(io().errorCode, kErrorMode);
-    EXPECT_FALSE(io().currentDocument);
+    EXPECT_EQ(io().errorCode(), kErrorMode);
+    EXPECT_FALSE(HasDocument(io()));
 }
 
 TEST_F(ImageIOTest, BadDepthModeSetsCode2OnlyForAPathThatIsAccepted) {
     WriteFile(dir / "a.jpg", {});
     WriteFile(dir / "a.png", {});
     EXPECT_EQ(Open((dir / "a.png").string(), 2), 0);
-    EXPECT_EQ(io().errorCode, kErrorNone) << "a refused path fails before the depth mode is looked at";
+    EXPECT_EQ(io().errorCode(), kErrorNone) << "a refused path fails before the depth mode is looked at";
     EXPECT_EQ(Open((dir / "a.jpg").string(), 2), 0);
-    EXPECT_EQ(io().errorCode, kErrorDepthMode);
-    EXPECT_FALSE(io().currentDocument);
+    EXPECT_EQ(io().errorCode(), kErrorDepthMode);
+    EXPECT_FALSE(HasDocument(io()));
 }
 
 TEST_F(ImageIOTest, FailuresWithoutACodeLeaveNoDocumentAndTheCodeUnchanged) {
-    io().errorCode = kErrorMode;
     WriteFile(dir / "cut.qkf", {8, 0, 0});  // ends inside its header: ReadInfo fails
     const std::string folder = dir.path().string();
     const struct {
@@ -213,10 +260,11 @@ TEST_F(ImageIOTest, FailuresWithoutACodeLeaveNoDocumentAndTheCodeUnchanged) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        ASSERT_EQ(Open(folder, 0, nullptr, 2), 0);  // code 1
         ASSERT_EQ(Open(folder), 1);
         EXPECT_EQ(c.open(), 0);
-        EXPECT_FALSE(io().currentDocument);
-        EXPECT_EQ(io().errorCode, kErrorMode);
+        EXPECT_EQ(io().errorCode(), kErrorMode);
+        EXPECT_FALSE(HasDocument(io()));
     }
 }
 
@@ -231,7 +279,10 @@ TEST_F(ImageIOTest, ASecondOpenDestroysTheFirstDocument) {
     EXPECT_EQ(after.pageAllocs - before.pageAllocs, 2u);
     EXPECT_EQ(after.pageFrees - before.pageFrees, 1u) << "the first document's raster is released";
     EXPECT_EQ(header.width, 5);
-    EXPECT_EQ(io().currentDocument->path(), (dir / "two.qkf").string());
+    const std::vector<uint8_t> pixels = ReadAsIs(io(), 5, 4);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(pixels.back(), 0) << "the row end stays as the host had it";
+    EXPECT_EQ(pixels[pixels.size() - 2], 0x40) << "the last pixel is the second file's";
 }
 
 TEST_F(ImageIOTest, CloseAlwaysReturns1AndReleasesTheDocument) {
@@ -240,15 +291,15 @@ TEST_F(ImageIOTest, CloseAlwaysReturns1AndReleasesTheDocument) {
     ASSERT_EQ(Open((dir / "one.qkf").string()), 1);
     const auto before = platform::ReadCounters();
     EXPECT_EQ(CallSlot<CloseFn>(object(), kSlotClose), 1);
-    EXPECT_FALSE(io().currentDocument);
     EXPECT_EQ(platform::ReadCounters().pageFrees - before.pageFrees, 1u);
+    EXPECT_FALSE(HasDocument(io()));
 }
 
 TEST_F(ImageIOTest, Code3SurvivesASuccessfulOpen) {
     EXPECT_EQ(ReadWithoutArguments(), 0);
-    EXPECT_EQ(io().errorCode, kErrorNoDocument);
+    EXPECT_EQ(io().errorCode(), kErrorNoDocument);
     ASSERT_EQ(Open(dir.path().string()), 1);
-    EXPECT_EQ(io().errorCode, kErrorNoDocument);
+    EXPECT_EQ(io().errorCode(), kErrorNoDocument);
 }
 
 TEST_F(ImageIOTest, AddRefObligesOneMoreRelease) {

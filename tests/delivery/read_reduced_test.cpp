@@ -103,6 +103,13 @@ TEST_F(WithTheResamplerDouble, TheResamplerOnlyShrinksTheReducedPicture) {
     }
 }
 
+// The width a document decodes `path` at for a resampled delivery of `mode` into `host`.
+int32_t DecodedWidth(const std::filesystem::path& path, uint8_t mode, const ImageDesc& host) {
+    ImageDocument document(Services::Default());
+    if (!document.Attach(path.c_str()) || !document.Load(LoadOptions{0, mode, &host})) return 0;
+    return document.desc().width;
+}
+
 double Psnr(const Raster& a, const Raster& b) {
     double squares = 0;
     for (int32_t y = 0; y < a.desc.height; ++y)
@@ -138,9 +145,9 @@ TEST_F(WithTheRealResampler, ReducedDeliveryLooksLikeTheWholeOne) {
         Raster reduced(300, 400, 900, 24, 0);
         Raster whole(300, 400, 900, 24, 0);
         ASSERT_EQ(OpenAndRead(jpeg, mode, reduced.desc), 1);
-        EXPECT_EQ(io_.currentDocument->desc().width, 512) << "decoded at a quarter";
+        EXPECT_EQ(DecodedWidth(jpeg, mode, reduced.desc), 512) << "decoded at a quarter";
         ASSERT_EQ(OpenAndRead(tiff, mode, whole.desc), 1);
-        EXPECT_EQ(io_.currentDocument->desc().width, 2048);
+        EXPECT_EQ(DecodedWidth(tiff, mode, whole.desc), 2048);
         EXPECT_GE(Psnr(reduced, whole), 38.0) << int{mode};
     }
 }

@@ -39,8 +39,12 @@ TEST_F(RelayTest, FitsForFillZeroFillsOtherwiseAndPassesTheValuesThrough) {
         EXPECT_EQ(received.observed[2], 64) << "even stride of 21 pixels";
     }
     EXPECT_EQ(relay_.control().liveObjects, 0);
-    ASSERT_TRUE(io_->currentDocument) << "the relayed picture stays open";
-    EXPECT_EQ(io_->currentDocument->path(), path_.string());
+    // The relayed picture stays open: a read as it is loads it once more.
+    const size_t loads = Loads();
+    ImageDesc noBits{0, 40, 20, 120, 1, 24, nullptr};
+    EXPECT_EQ(ReadWith(0, 0, &noBits, nullptr), 1);
+    EXPECT_EQ(Loads(), loads + 1);
+    EXPECT_STREQ(graphic_.CallsOf(siblings::graphic::kReadGraphic).back().path, path_.c_str());
 }
 
 TEST_F(RelayTest, FailuresReturnZeroWithoutReachingTheReceiver) {
@@ -63,7 +67,7 @@ TEST_F(RelayTest, MissingReceiverOrResamplerGivesZero) {
     EXPECT_TRUE(messages.messages().empty()) << "no message for a missing receiver";
 
     relay_.control().createReturnsNull = 0;
-    io_->resampler.Reset();
+    io_ = std::make_unique<ImageIO>(nullptr, testsupport::ScriptedServices(script_));  // keeps no resampler yet
     resampler_.control().createReturnsNull = 1;
     EXPECT_EQ(Relay(path_.c_str(), 20, 20, 0), 0);
     EXPECT_EQ(messages.messages(), std::vector<std::string>{"Create resample3.dll failed."});

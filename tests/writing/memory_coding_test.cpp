@@ -4,16 +4,23 @@
 #include <cstring>
 
 #include "component/image_io.h"
+#include "memory_slots.h"
 #include "scripted_codec.h"
 #include "test_raster.h"
-#include "interchange/memory_coding.h"
 
 namespace {
 
 using namespace imageio3;
 using testsupport::CodecScript;
 using testsupport::ScriptedServices;
+using writingtest::DecodeFromMemory;
+using writingtest::EncodeToMemory;
 using writingtest::TestRaster;
+
+uint64_t LivePages() {
+    const auto now = platform::ReadCounters();
+    return now.pageAllocs - now.pageFrees;
+}
 
 class MemoryCoding : public testing::Test {
 protected:
@@ -31,7 +38,10 @@ protected:
     }
     int32_t Decode(ImageDesc** result) {
         const uint8_t data[4] = {1, 2, 3, 4};
-        return io_.memoryCoder.Decode(data, sizeof data, 3, result);
+        return DecodeFromMemory(&io_, data, sizeof data, 3, result);
+    }
+    int32_t Encode(uint8_t** out, int32_t* length, int32_t type, const ImageDesc* raster, int32_t quality) {
+        return EncodeToMemory(&io_, out, length, type, raster, quality);
     }
 
     CodecScript script_;
@@ -48,7 +58,7 @@ TEST_F(MemoryCoding, QualityIsTakenOnlyForJpegBetween1And100) {
         SCOPED_TRACE(std::to_string(s.type) + " / " + std::to_string(s.quality));
         uint8_t* out = nullptr;
         int32_t length = 0;
-        ASSERT_EQ(io_.memoryCoder.Encode(&out, &length, s.type, &raster.desc, s.quality), 1);
+        ASSERT_EQ(Encode(&out, &length, s.type, &raster.desc, s.quality), 1);
         EXPECT_EQ(script_.lastQuality, s.expected);
         EXPECT_EQ(script_.encodedType, s.type);
     }
@@ -60,7 +70,7 @@ TEST_F(MemoryCoding, EncodeHandsTheRasterOverUnchanged) {
     script_.encodeImage = 5;
     uint8_t* out = nullptr;
     int32_t length = 0;
-    EXPECT_EQ(io_.memoryCoder.Encode(&out, &length, 3, &raster.desc, 90), 5);
+    EXPECT_EQ(Encode(&out, &length, 3, &raster.desc, 90), 5);
     EXPECT_EQ(script_.encodedHeader.bmiHeader, writingtest::Header24(5, 2, 32));
     EXPECT_EQ(script_.encodedBits, raster.bytes);
     EXPECT_EQ(out, script_.encodedOutput.data());
@@ -71,7 +81,7 @@ TEST_F(MemoryCoding, EncodeDescribesAnEvenStrideThroughTheImageSize) {
     TestRaster raster(2, 3);  // stride 6, not a DIB stride
     uint8_t* out = nullptr;
     int32_t length = 0;
-    ASSERT_EQ(io_.memoryCoder.Encode(&out, &length, 1, &raster.desc, 0), 1);
+    ASSERT_EQ(Encode(&out, &length, 1, &raster.desc, 0), 1);
     EXPECT_EQ(script_.encodedHeader.bmiHeader.biSizeImage, 18u);
     EXPECT_EQ(script_.encodedBits, raster.bytes);
 }
@@ -93,11 +103,11 @@ TEST_F(MemoryCoding, EncodeRefusesWhatItCannotDescribe) {
         SCOPED_TRACE(c.name);
         ImageDesc desc = good.desc;
         c.change(desc);
-        EXPECT_EQ(io_.memoryCoder.Encode(&out, &length, 3, &desc, 100), 0);
+        EXPECT_EQ(Encode(&out, &length, 3, &desc, 100), 0);
     }
-    EXPECT_EQ(io_.memoryCoder.Encode(&out, &length, 3, nullptr, 100), 0);
-    EXPECT_EQ(io_.memoryCoder.Encode(nullptr, &length, 3, &good.desc, 100), 0);
-    EXPECT_EQ(io_.memoryCoder.Encode(&out, nullptr, 3, &good.desc, 100), 0);
+    EXPECT_EQ(Encode(&out, &length, 3, nullptr, 100), 0);
+    EXPECT_EQ(Encode(nullptr, &length, 3, &good.desc, 100), 0);
+    EXPECT_EQ(Encode(&out, nullptr, 3, &good.desc, 100), 0);
     EXPECT_EQ(std::count(script_.calls.begin(), script_.calls.end(), "EncodeImageMemory"), 0);
     EXPECT_EQ(script_.lastQuality, 0);
 }
@@ -106,12 +116,13 @@ TEST_F(MemoryCoding, DecodeCopiesPixelBytesInDeliveryOrder) {
     struct Case { int32_t width; size_t sourceStride; int32_t stride; } const cases[] = {
         {5, 16, 16}, {2, 8, 6}, {1, 4, 4},
     };
+    const uint64_t livePages = LivePages();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
         Script(c.width, 3, 24, c.sourceStride);
         ImageDesc* result = nullptr;
         ASSERT_EQ(Decode(&result), 1);
-        ASSERT_EQ(result, &io_.memoryCoder.lastResult()->desc);
+        ASSERT_EQ(LivePages() - livePages, 1u) << "the component keeps the result's raster, and only that";
         EXPECT_EQ(result->reserved, 0);
         EXPECT_EQ(result->width, c.width);
         EXPECT_EQ(result->height, 3);
@@ -166,7 +177,6 @@ TEST_F(MemoryCoding, OnlyTheLastSuccessfulDecodeIsKept) {
     EXPECT_EQ(after.pageFrees - before.pageFrees, 2u);
     EXPECT_EQ(second->width, 2);
     EXPECT_EQ(second->height, 4);
-    EXPECT_EQ(io_.memoryCoder.lastResult()->desc.width, 2);
 }
 
 TEST_F(MemoryCoding, AFailedDecodeKeepsTheFirstResultAndLeavesResultAlone) {
@@ -174,6 +184,7 @@ TEST_F(MemoryCoding, AFailedDecodeKeepsTheFirstResultAndLeavesResultAlone) {
     ImageDesc* first = nullptr;
     ASSERT_EQ(Decode(&first), 1);
     const std::vector<uint8_t> firstPixels(first->bits, first->bits + 32);
+    const uint64_t livePages = LivePages();
 
     struct Case { const char* name; void (*change)(CodecScript&); } const cases[] = {
         {"codec refuses", [](CodecScript& s) { s.decodeImage = 0; }},
@@ -195,25 +206,26 @@ TEST_F(MemoryCoding, AFailedDecodeKeepsTheFirstResultAndLeavesResultAlone) {
         ImageDesc* result = &sentinel;
         EXPECT_EQ(Decode(&result), 0);
         EXPECT_EQ(result, &sentinel);
-        ASSERT_EQ(io_.memoryCoder.lastResult()->desc.bits, first->bits);
-        EXPECT_EQ(io_.memoryCoder.lastResult()->desc.width, 5);
+        ASSERT_EQ(LivePages(), livePages) << "the first raster is kept";
+        EXPECT_EQ(first->width, 5);
         EXPECT_EQ(std::vector<uint8_t>(first->bits, first->bits + 32), firstPixels);
     }
     ImageDesc* result = first;
-    EXPECT_EQ(io_.memoryCoder.Decode(nullptr, 4, 3, &result), 0);
-    EXPECT_EQ(io_.memoryCoder.Decode(firstPixels.data(), 4, 3, nullptr), 0);
+    EXPECT_EQ(DecodeFromMemory(&io_, nullptr, 4, 3, &result), 0);
+    EXPECT_EQ(DecodeFromMemory(&io_, firstPixels.data(), 4, 3, nullptr), 0);
 }
 
 TEST(MemoryCodingNoCodec, BothOperationsFailWithoutACodecObject) {
     ImageIO io(nullptr, Services{[] { return std::unique_ptr<CodecImage>(); }});
     TestRaster raster(2, 2);
+    const uint64_t livePages = LivePages();
     uint8_t* out = nullptr;
     int32_t length = 0;
-    EXPECT_EQ(io.memoryCoder.Encode(&out, &length, 3, &raster.desc, 90), 0);
+    EXPECT_EQ(EncodeToMemory(&io, &out, &length, 3, &raster.desc, 90), 0);
     ImageDesc* result = nullptr;
-    EXPECT_EQ(io.memoryCoder.Decode(raster.bytes.data(), 4, 3, &result), 0);
+    EXPECT_EQ(DecodeFromMemory(&io, raster.bytes.data(), 4, 3, &result), 0);
     EXPECT_EQ(result, nullptr);
-    EXPECT_EQ(io.memoryCoder.lastResult(), nullptr);
+    EXPECT_EQ(LivePages(), livePages) << "no result kept";
 }
 
 }  // namespace

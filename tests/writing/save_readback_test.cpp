@@ -11,6 +11,7 @@
 #include "protocol/loader.h"
 #include "protocol/sibling_slots.h"
 #include "file_readers.h"
+#include "memory_slots.h"
 #include "resolution_cases.h"
 #include "save_case.h"
 #include "test_raster.h"
@@ -268,11 +269,14 @@ TEST_F(RealCodecSave, InMemoryRoundTripsKeepThePictureUpright) {
         const TestRaster raster = Gradient(c.width, 30);
         uint8_t* encoded = nullptr;
         int32_t length = 0;
-        ASSERT_NE(io.memoryCoder.Encode(&encoded, &length, static_cast<int32_t>(c.type), &raster.desc, 95), 0);
+        ASSERT_NE(writingtest::EncodeToMemory(&io, &encoded, &length, static_cast<int32_t>(c.type), &raster.desc, 95),
+                  0);
         ASSERT_GT(length, 0);
         const std::vector<uint8_t> bytes(encoded, encoded + length);
         ImageDesc* decoded = nullptr;
-        ASSERT_EQ(io.memoryCoder.Decode(bytes.data(), static_cast<uint32_t>(bytes.size()), c.type, &decoded), 1);
+        ASSERT_EQ(
+            writingtest::DecodeFromMemory(&io, bytes.data(), static_cast<uint32_t>(bytes.size()), c.type, &decoded),
+            1);
         ASSERT_EQ(decoded->width, c.width);
         ASSERT_EQ(decoded->height, 30);
         ASSERT_EQ(decoded->stride, raster.desc.stride);

@@ -13,7 +13,8 @@
 
 namespace imageio3 {
 
-struct ImageIO : ComponentBase {
+class ImageIO : public ComponentBase {
+public:
     ImageIO(ModuleHandle module, Services services);
     ~ImageIO();
     ImageIO(const ImageIO&) = delete;
@@ -22,15 +23,20 @@ struct ImageIO : ComponentBase {
     int32_t Open(const char* path, const OpenRequest* request, int32_t mode, ImageDesc* header);
     int32_t Close();
 
-    std::unique_ptr<ImageDocument> currentDocument;
-    ComponentRef resampler;
-    int32_t errorCode = kErrorNone;
-    Services services;
-    MemoryCoder memoryCoder;
+    // The code of the last failure Open or Read reported with one; no operation
+    // hands it out.
+    int32_t errorCode() const { return errorCode_; }
 
     static const Slot* Table();
-};
 
-inline ImageIO& AsImageIO(ComponentBase* self) { return *static_cast<ImageIO*>(self); }
+private:
+    struct Slots;
+
+    std::unique_ptr<ImageDocument> currentDocument_;
+    ComponentRef resampler_;
+    int32_t errorCode_ = kErrorNone;
+    Services services_;
+    MemoryCoder memoryCoder_;
+};
 
 }  // namespace imageio3

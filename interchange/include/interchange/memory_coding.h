@@ -27,9 +27,6 @@ public:
     int32_t Encode(uint8_t** buffer, int32_t* length, int32_t type, const ImageDesc* raster, int32_t quality);
     int32_t Decode(const uint8_t* data, uint32_t length, uint32_t type, ImageDesc** result);
 
-    const MemoryResult* lastResult() const { return result_.get(); }
-    bool hasCodec() const { return codec_ != nullptr; }
-
 private:
     CodecImage* Codec();
 
