@@ -9,10 +9,7 @@
 
 namespace imgcodec {
 
-enum class Format { Bmp, Gif, Jpeg, Tiff, Ico, Wmf };
-
 struct FormatEntry {
-    Format format;
     uint32_t memoryType;           // imgcodec::MemoryType
     const char* extensions[3];     // lower case, used as a hint only
     bool (*recognise)(Input in);   // true when the bytes look like this format
