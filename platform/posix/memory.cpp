@@ -17,11 +17,6 @@ bool FailThisAllocation() {
     return allocationsBeforeFailure.fetch_sub(1) == 0;
 }
 
-}  // namespace
-
-void FailPageAllocation(uint64_t skip) { allocationsBeforeFailure = static_cast<int64_t>(skip); }
-
-
 // calloc hands large blocks straight from fresh zero pages, and keeps the
 // sanitizers able to see every overrun.
 void* PageAlloc(size_t size) {
@@ -38,6 +33,10 @@ void PageFree(void* block) {
     std::free(block);
     ++detail::Tallies().pageFrees;
 }
+
+}  // namespace
+
+void FailPageAllocation(uint64_t skip) { allocationsBeforeFailure = static_cast<int64_t>(skip); }
 
 PageBuffer PageBuffer::Allocate(size_t size) {
     PageBuffer buffer;

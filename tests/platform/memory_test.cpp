@@ -15,22 +15,24 @@ TEST(PageMemory, IsZeroFilledAndCounted) {
     constexpr size_t kSize = size_t{1} << 20;
     const auto before = platform::ReadCounters();
     for (int round = 0; round < 2; ++round) {
-        auto* block = static_cast<uint8_t*>(platform::PageAlloc(kSize));
-        ASSERT_NE(block, nullptr);
-        EXPECT_TRUE(AllZero(block, kSize));
-        std::memset(block, 0xAB, kSize);  // a reused block must come back zeroed
-        platform::PageFree(block);
+        auto block = platform::PageBuffer::Allocate(kSize);
+        ASSERT_TRUE(block);
+        EXPECT_TRUE(AllZero(block.data(), kSize));
+        std::memset(block.data(), 0xAB, kSize);  // a reused block must come back zeroed
     }
     const auto after = platform::ReadCounters();
     EXPECT_EQ(after.pageAllocs - before.pageAllocs, 2u);
     EXPECT_EQ(after.pageFrees - before.pageFrees, 2u);
 }
 
-TEST(PageMemory, ZeroSizeAndNullAreNotCounted) {
+TEST(PageMemory, ZeroSizeAndEmptyBuffersAreNotCounted) {
     const auto before = platform::ReadCounters();
-    EXPECT_EQ(platform::PageAlloc(0), nullptr);
-    platform::PageFree(nullptr);
-    EXPECT_FALSE(platform::PageBuffer::Allocate(0));
+    {
+        platform::PageBuffer empty = platform::PageBuffer::Allocate(0);
+        EXPECT_FALSE(empty);
+        empty.Reset();
+        platform::PageBuffer none;
+    }
     const auto after = platform::ReadCounters();
     EXPECT_EQ(after.pageAllocs, before.pageAllocs);
     EXPECT_EQ(after.pageFrees, before.pageFrees);

@@ -33,20 +33,16 @@ void UnloadModule(ModuleHandle module);
 void FreeUnusedLibraries();
 
 // ---- page memory --------------------------------------------------------------
-// Zero-filled memory for rasters and temporary pixel buffers.
-void* PageAlloc(size_t size);  // null on failure or size 0
-void PageFree(void* block);    // null accepted
-
-// Owns one block of page memory.
+// Owns one block of zero-filled memory for a raster or a temporary pixel buffer.
 class PageBuffer {
 public:
     PageBuffer() = default;
-    static PageBuffer Allocate(size_t size);  // empty on failure
+    static PageBuffer Allocate(size_t size);  // empty on failure or size 0
     PageBuffer(PageBuffer&& other) noexcept : data_(other.data_) { other.data_ = nullptr; }
     PageBuffer& operator=(PageBuffer&& other) noexcept;
     PageBuffer(const PageBuffer&) = delete;
     PageBuffer& operator=(const PageBuffer&) = delete;
-    ~PageBuffer() { PageFree(data_); }
+    ~PageBuffer() { Reset(); }
 
     uint8_t* data() const { return data_; }
     explicit operator bool() const { return data_ != nullptr; }
@@ -94,8 +90,17 @@ protected:
     File() = default;
 };
 
-// A file held open for writing with an exclusive lock, as a cooperating writer
-// does; readers see it as held open for writing.
+bool IsDirectoryOnDisk(const char* path);
+
+// ---- messages -----------------------------------------------------------------
+// User-visible error texts. The default sink writes "Error: <text>" on stderr.
+using MessageSink = std::function<void(const char* text)>;
+void ShowMessage(const char* text);
+MessageSink SetMessageSink(MessageSink sink);  // returns the previous sink; empty restores the default
+
+// ---- test seams ---------------------------------------------------------------
+// A file held open for writing with an exclusive lock, as another program's
+// writer holds it; File sees it as held open for writing.
 class WriteLock {
 public:
     static std::unique_ptr<WriteLock> Open(const char* path);
@@ -107,15 +112,6 @@ protected:
     WriteLock() = default;
 };
 
-bool IsDirectoryOnDisk(const char* path);
-
-// ---- messages -----------------------------------------------------------------
-// User-visible error texts. The default sink writes "Error: <text>" on stderr.
-using MessageSink = std::function<void(const char* text)>;
-void ShowMessage(const char* text);
-MessageSink SetMessageSink(MessageSink sink);  // returns the previous sink; empty restores the default
-
-// ---- test seams ---------------------------------------------------------------
 struct Counters {
     uint64_t pageAllocs;
     uint64_t pageFrees;
