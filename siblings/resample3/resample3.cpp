@@ -16,7 +16,6 @@ struct Resampler : ComponentBase {
 
     int32_t targetWidth = 0;
     int32_t targetHeight = 0;
-    resample3::ZimgScaler scaler;
 };
 
 Resampler& Self(ComponentBase* self) { return *static_cast<Resampler*>(self); }
@@ -42,10 +41,10 @@ int32_t SetTarget(ComponentBase* self, int32_t width, int32_t height, int32_t, i
 
 // The destination descriptor's own size is the one filled: it is what describes
 // the memory the caller handed over.
-int32_t Resample(ComponentBase* self, const ImageDesc* source, ImageDesc* destination) {
+int32_t Resample(ComponentBase*, const ImageDesc* source, ImageDesc* destination) {
     if (!Usable(source) || !Usable(destination)) return 0;
     try {
-        return Self(self).scaler.Scale(PlaneOf(*source), PlaneOf(*destination)) ? 1 : 0;
+        return resample3::Scale(PlaneOf(*source), PlaneOf(*destination)) ? 1 : 0;
     } catch (...) {
         return 0;
     }
