@@ -7,10 +7,16 @@
 
 namespace imageio3 {
 
-int32_t DibToRaster(DibHandle dib, ImageDesc* raster) { return ConvertDib(dib, raster); }
+// Both operations ask the platform to free unused libraries, as making an image
+// document does, though the conversion needs no document of its own.
+int32_t DibToRaster(DibHandle dib, ImageDesc* raster) {
+    platform::FreeUnusedLibraries();
+    return ConvertDib(dib, raster);
+}
 
 int32_t DibToFile(const Services& services, const char* path, DibHandle dib, int32_t xResolution,
                   int32_t yResolution) {
+    platform::FreeUnusedLibraries();
     if (!path) return 0;
     ImageDesc local{};
     if (!ConvertDib(dib, &local)) return 0;
