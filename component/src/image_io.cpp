@@ -26,11 +26,11 @@ int32_t Guarded(Operation operation) noexcept {
 struct ImageIO::Slots {
     static ImageIO& Of(ComponentBase* self) { return *static_cast<ImageIO*>(self); }
 
-    static int32_t Open(ComponentBase* self, const char* path, const OpenRequest* request, int32_t mode,
+    static int32_t IMAGEIO3_SLOT Open(ComponentBase* self, const char* path, const OpenRequest* request, int32_t mode,
                         ImageDesc* header) {
         return Guarded([&] { return Of(self).Open(path, request, mode, header); });
     }
-    static int32_t Read(ComponentBase* self, const ReadRequest* request, int32_t mode, ImageDesc* raster,
+    static int32_t IMAGEIO3_SLOT Read(ComponentBase* self, const ReadRequest* request, int32_t mode, ImageDesc* raster,
                         void* auxiliary, int32_t) {
         return Guarded([&] {
             ImageIO& io = Of(self);
@@ -38,52 +38,49 @@ struct ImageIO::Slots {
                                   auxiliary);
         });
     }
-    static int32_t Close(ComponentBase* self) { return Of(self).Close(); }
-    static int32_t NoOp(ComponentBase*, int32_t, int32_t, int32_t) { return 1; }
-    static int32_t SaveFile(ComponentBase* self, const char* path, const ImageDesc* raster, int32_t mode,
+    static int32_t IMAGEIO3_SLOT Close(ComponentBase* self) { return Of(self).Close(); }
+    static int32_t IMAGEIO3_SLOT NoOp(ComponentBase*, int32_t, int32_t, int32_t) { return 1; }
+    static int32_t IMAGEIO3_SLOT SaveFile(ComponentBase* self, const char* path, const ImageDesc* raster, int32_t mode,
                             const SaveRequest* request) {
         return Guarded([&] { return imageio3::SaveFile(Of(self).services_, path, raster, mode, request) ? 1 : 0; });
     }
-    static int32_t DibToRaster(ComponentBase*, DibHandle dib, ImageDesc* raster) {
+    static int32_t IMAGEIO3_SLOT DibToRaster(ComponentBase*, DibHandle dib, ImageDesc* raster) {
         return Guarded([&] { return imageio3::DibToRaster(dib, raster); });
     }
-    static int32_t RelayFile(ComponentBase* self, const char* path, const int32_t* size, int32_t value1,
+    static int32_t IMAGEIO3_SLOT RelayFile(ComponentBase* self, const char* path, const int32_t* size, int32_t value1,
                              int32_t value2, int32_t fill, int32_t) {
         return Guarded([&] { return imageio3::RelayFile(*self, path, size, value1, value2, fill); });
     }
-    static int32_t DibToFile(ComponentBase* self, const char* path, DibHandle dib, int32_t xResolution,
+    static int32_t IMAGEIO3_SLOT DibToFile(ComponentBase* self, const char* path, DibHandle dib, int32_t xResolution,
                              int32_t yResolution) {
         return Guarded(
             [&] { return imageio3::DibToFile(Of(self).services_, path, dib, xResolution, yResolution); });
     }
-    static int32_t EncodeToMemory(ComponentBase* self, uint8_t** buffer, int32_t* length, int32_t type,
+    static int32_t IMAGEIO3_SLOT EncodeToMemory(ComponentBase* self, uint8_t** buffer, int32_t* length, int32_t type,
                                   const ImageDesc* raster, int32_t quality) {
         return Guarded([&] { return Of(self).memoryCoder_.Encode(buffer, length, type, raster, quality); });
     }
-    static int32_t DecodeFromMemory(ComponentBase* self, const uint8_t* data, uint32_t length, uint32_t type,
+    static int32_t IMAGEIO3_SLOT DecodeFromMemory(ComponentBase* self, const uint8_t* data, uint32_t length, uint32_t type,
                                     ImageDesc** result) {
         return Guarded([&] { return Of(self).memoryCoder_.Decode(data, length, type, result); });
     }
 };
 
 const Slot* ImageIO::Table() {
-    // Compile-time proof that each slot has the type the host calls it with.
-    constexpr OpenFn* kOpen = &Slots::Open;
-    constexpr ReadFn* kRead = &Slots::Read;
-    constexpr CloseFn* kClose = &Slots::Close;
-    constexpr NoOpFn* kNoOp = &Slots::NoOp;
-    constexpr SaveFileFn* kSaveFile = &Slots::SaveFile;
-    constexpr DibToRasterFn* kDibToRaster = &Slots::DibToRaster;
-    constexpr RelayFileFn* kRelayFile = &Slots::RelayFile;
-    constexpr DibToFileFn* kDibToFile = &Slots::DibToFile;
-    constexpr EncodeToMemoryFn* kEncodeToMemory = &Slots::EncodeToMemory;
-    constexpr DecodeFromMemoryFn* kDecodeFromMemory = &Slots::DecodeFromMemory;
-    constexpr DestroyFn* kDestroy = &DeletingDestructor<ImageIO>;
     static const Slot kTable[kImageIOSlotCount] = {
-        AsSlot(kDestroy),     AsSlot(&BaseAddRef),      AsSlot(&BaseRelease), AsSlot(kOpen),
-        AsSlot(kRead),        AsSlot(kClose),           AsSlot(kNoOp),        AsSlot(kSaveFile),
-        AsSlot(kDibToRaster), AsSlot(kRelayFile),       AsSlot(kDibToFile),   AsSlot(kEncodeToMemory),
-        AsSlot(kDecodeFromMemory),
+        AsSlot<DestroyFn>(&DeletingDestructor<ImageIO>),
+        AsSlot<AddRefFn>(&BaseAddRef),
+        AsSlot<ReleaseFn>(&BaseRelease),
+        AsSlot<OpenFn>(&Slots::Open),
+        AsSlot<ReadFn>(&Slots::Read),
+        AsSlot<CloseFn>(&Slots::Close),
+        AsSlot<NoOpFn>(&Slots::NoOp),
+        AsSlot<SaveFileFn>(&Slots::SaveFile),
+        AsSlot<DibToRasterFn>(&Slots::DibToRaster),
+        AsSlot<RelayFileFn>(&Slots::RelayFile),
+        AsSlot<DibToFileFn>(&Slots::DibToFile),
+        AsSlot<EncodeToMemoryFn>(&Slots::EncodeToMemory),
+        AsSlot<DecodeFromMemoryFn>(&Slots::DecodeFromMemory),
     };
     return kTable;
 }

@@ -6,7 +6,7 @@ namespace imageio3 {
 namespace {
 
 constexpr int kPageShutdownSlot = 52;
-using ShutdownFn = int32_t(ComponentBase*);
+using ShutdownFn = int32_t IMAGEIO3_SLOT(ComponentBase*);
 
 int32_t Dispose(ComponentBase* component, bool pageVariant) {
     if (!component) return 1;

@@ -36,9 +36,10 @@ int32_t Guarded(Operation operation) {
 }
 
 // Slot 3 belongs to no operation of this component.
-int32_t ReservedSlot(ComponentBase*) { return 0; }
+using ReservedFn = int32_t IMAGEIO3_SLOT(ComponentBase*);
+int32_t IMAGEIO3_SLOT ReservedSlot(ComponentBase*) { return 0; }
 
-uint32_t OpenDicomSlot(ComponentBase* self, char* path) {
+uint32_t IMAGEIO3_SLOT OpenDicomSlot(ComponentBase* self, char* path) {
     DicomComponent& component = AsDicom(self);
     component.picture.reset();
     return static_cast<uint32_t>(Guarded([&] {
@@ -48,7 +49,7 @@ uint32_t OpenDicomSlot(ComponentBase* self, char* path) {
     }));
 }
 
-int32_t GetDicomInfoSlot(ComponentBase* self, BITMAPINFO* info) {
+int32_t IMAGEIO3_SLOT GetDicomInfoSlot(ComponentBase* self, BITMAPINFO* info) {
     const DicomPicture* picture = AsDicom(self).picture.get();
     if (!picture || !info) return 0;
     BITMAPINFOHEADER& header = info->bmiHeader;
@@ -62,20 +63,20 @@ int32_t GetDicomInfoSlot(ComponentBase* self, BITMAPINFO* info) {
     return 1;
 }
 
-int32_t GetPixelDataSizeSlot(ComponentBase* self, uint32_t* size) {
+int32_t IMAGEIO3_SLOT GetPixelDataSizeSlot(ComponentBase* self, uint32_t* size) {
     const DicomPicture* picture = AsDicom(self).picture.get();
     if (!picture || !size) return 0;
     *size = picture->pixelDataSize();
     return 1;
 }
 
-int32_t GetPixelDataSlot(ComponentBase* self, void* buffer) {
+int32_t IMAGEIO3_SLOT GetPixelDataSlot(ComponentBase* self, void* buffer) {
     DicomPicture* picture = AsDicom(self).picture.get();
     if (!picture || !buffer) return 0;
     return Guarded([&] { return picture->Render(static_cast<uint8_t*>(buffer)); });
 }
 
-uint32_t SaveDicomSlot(ComponentBase*, const char* path, const ImageDesc* raster) {
+uint32_t IMAGEIO3_SLOT SaveDicomSlot(ComponentBase*, const char* path, const ImageDesc* raster) {
     if (!raster) return 0;
     return static_cast<uint32_t>(Guarded([&] {
         EnsureDcmtkReady();
@@ -83,20 +84,18 @@ uint32_t SaveDicomSlot(ComponentBase*, const char* path, const ImageDesc* raster
     }));
 }
 
-// Compile-time proof that each slot has the type the caller uses.
-constexpr imageio3::DestroyFn* kDestroy = &imageio3::DeletingDestructor<DicomComponent>;
-constexpr slots::OpenDicomFn* kOpenDicom = &OpenDicomSlot;
-constexpr slots::GetDicomInfoFn* kGetDicomInfo = &GetDicomInfoSlot;
-constexpr slots::GetPixelDataSizeFn* kGetPixelDataSize = &GetPixelDataSizeSlot;
-constexpr slots::GetPixelDataFn* kGetPixelData = &GetPixelDataSlot;
-constexpr slots::SaveDicomFn* kSaveDicom = &SaveDicomSlot;
-
 const Slot* Table() {
     using imageio3::AsSlot;
     static const Slot kTable[slots::kSlotCount] = {
-        AsSlot(kDestroy),      AsSlot(&imageio3::BaseAddRef),  AsSlot(&imageio3::BaseRelease),
-        AsSlot(&ReservedSlot), AsSlot(kOpenDicom),             AsSlot(kGetDicomInfo),
-        AsSlot(kGetPixelDataSize), AsSlot(kGetPixelData),      AsSlot(kSaveDicom),
+        AsSlot<imageio3::DestroyFn>(&imageio3::DeletingDestructor<DicomComponent>),
+        AsSlot<imageio3::AddRefFn>(&imageio3::BaseAddRef),
+        AsSlot<imageio3::ReleaseFn>(&imageio3::BaseRelease),
+        AsSlot<ReservedFn>(&ReservedSlot),
+        AsSlot<slots::OpenDicomFn>(&OpenDicomSlot),
+        AsSlot<slots::GetDicomInfoFn>(&GetDicomInfoSlot),
+        AsSlot<slots::GetPixelDataSizeFn>(&GetPixelDataSizeSlot),
+        AsSlot<slots::GetPixelDataFn>(&GetPixelDataSlot),
+        AsSlot<slots::SaveDicomFn>(&SaveDicomSlot),
     };
     return kTable;
 }

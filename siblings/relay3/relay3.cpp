@@ -37,7 +37,7 @@ bool Print(const ImageDesc& raster, int32_t value1, int32_t value2) {
     return written > 0 && std::fflush(stdout) == 0;
 }
 
-uint32_t ReceiveRaster(ComponentBase*, ImageDesc* raster, int32_t value1, int32_t value2) {
+uint32_t IMAGEIO3_SLOT ReceiveRaster(ComponentBase*, ImageDesc* raster, int32_t value1, int32_t value2) {
     if (!relay3::Usable(raster)) return 0;
     try {
         const char* folder = std::getenv(kFolderVariable);
@@ -48,19 +48,16 @@ uint32_t ReceiveRaster(ComponentBase*, ImageDesc* raster, int32_t value1, int32_
     }
 }
 
-constexpr imageio3::DestroyFn* kDestroy = &imageio3::DeletingDestructor<Receiver>;
-constexpr relay::ReceiveRasterFn* kReceive = &ReceiveRaster;
-
 // Slots 3 to 35 belong to operations of the family this receiver does not offer.
 const imageio3::Slot* Table() {
     static const auto table = [] {
         struct Slots {
             imageio3::Slot slot[relay::kSlotCount] = {};
         } t;
-        t.slot[imageio3::kSlotDestroy] = imageio3::AsSlot(kDestroy);
-        t.slot[imageio3::kSlotAddRef] = imageio3::AsSlot(&imageio3::BaseAddRef);
-        t.slot[imageio3::kSlotRelease] = imageio3::AsSlot(&imageio3::BaseRelease);
-        t.slot[relay::kReceiveRaster] = imageio3::AsSlot(kReceive);
+        t.slot[imageio3::kSlotDestroy] = imageio3::AsSlot<imageio3::DestroyFn>(&imageio3::DeletingDestructor<Receiver>);
+        t.slot[imageio3::kSlotAddRef] = imageio3::AsSlot<imageio3::AddRefFn>(&imageio3::BaseAddRef);
+        t.slot[imageio3::kSlotRelease] = imageio3::AsSlot<imageio3::ReleaseFn>(&imageio3::BaseRelease);
+        t.slot[relay::kReceiveRaster] = imageio3::AsSlot<relay::ReceiveRasterFn>(&ReceiveRaster);
         return t;
     }();
     return table.slot;

@@ -29,7 +29,7 @@ resample3::Plane24 PlaneOf(const ImageDesc& desc) {
     return {desc.bits, desc.stride, static_cast<unsigned>(desc.width), static_cast<unsigned>(desc.height)};
 }
 
-int32_t SetTarget(ComponentBase* self, int32_t width, int32_t height, int32_t, int32_t* outWidth,
+int32_t IMAGEIO3_SLOT SetTarget(ComponentBase* self, int32_t width, int32_t height, int32_t, int32_t* outWidth,
                   int32_t* outHeight) {
     if (width <= 0 || height <= 0) return 0;
     Self(self).targetWidth = width;
@@ -41,7 +41,7 @@ int32_t SetTarget(ComponentBase* self, int32_t width, int32_t height, int32_t, i
 
 // The destination descriptor's own size is the one filled: it is what describes
 // the memory the caller handed over.
-int32_t Resample(ComponentBase*, const ImageDesc* source, ImageDesc* destination) {
+int32_t IMAGEIO3_SLOT Resample(ComponentBase*, const ImageDesc* source, ImageDesc* destination) {
     if (!Usable(source) || !Usable(destination)) return 0;
     try {
         return resample3::Scale(PlaneOf(*source), PlaneOf(*destination)) ? 1 : 0;
@@ -50,13 +50,12 @@ int32_t Resample(ComponentBase*, const ImageDesc* source, ImageDesc* destination
     }
 }
 
-constexpr imageio3::DestroyFn* kDestroy = &imageio3::DeletingDestructor<Resampler>;
-constexpr resample::SetTargetFn* kSetTarget = &SetTarget;
-constexpr resample::ResampleFn* kResample = &Resample;
-
 const imageio3::Slot kTable[resample::kSlotCount] = {
-    imageio3::AsSlot(kDestroy),   imageio3::AsSlot(&imageio3::BaseAddRef), imageio3::AsSlot(&imageio3::BaseRelease),
-    imageio3::AsSlot(kSetTarget), imageio3::AsSlot(kResample),
+    imageio3::AsSlot<imageio3::DestroyFn>(&imageio3::DeletingDestructor<Resampler>),
+    imageio3::AsSlot<imageio3::AddRefFn>(&imageio3::BaseAddRef),
+    imageio3::AsSlot<imageio3::ReleaseFn>(&imageio3::BaseRelease),
+    imageio3::AsSlot<resample::SetTargetFn>(&SetTarget),
+    imageio3::AsSlot<resample::ResampleFn>(&Resample),
 };
 
 Resampler::Resampler(imageio3::ModuleHandle module) { imageio3::InitComponent(*this, kTable, module); }

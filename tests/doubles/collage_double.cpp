@@ -9,13 +9,13 @@ namespace collage = imageio3::siblings::collage;
 using imageio3::ComponentBase;
 
 // observed[0]: the value *tag held on entry.
-int32_t GetCollageTag(ComponentBase*, char* path, int32_t* tag) {
+int32_t IMAGEIO3_SLOT GetCollageTag(ComponentBase*, char* path, int32_t* tag) {
     Record(collage::kGetCollageTag, path, {Addr(tag)}).observed[0] = *tag;
     *tag = TheControl().tag;
     return ResultFor(collage::kGetCollageTag);
 }
 
-int32_t ReadCollage(ComponentBase* self, char* path, imageio3::ImageDesc** image) {
+int32_t IMAGEIO3_SLOT ReadCollage(ComponentBase* self, char* path, imageio3::ImageDesc** image) {
     Record(collage::kReadCollage, path, {Addr(image)});
     *image = Self(self).MakePicture();
     return ResultFor(collage::kReadCollage);

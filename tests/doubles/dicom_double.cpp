@@ -13,13 +13,13 @@ uint32_t ComputedSize() {
     return static_cast<uint32_t>(((c.width * 3 + 3) / 4) * 4 * c.height);
 }
 
-uint32_t OpenDicom(ComponentBase*, char* path) {
+uint32_t IMAGEIO3_SLOT OpenDicom(ComponentBase*, char* path) {
     Record(dicom::kOpenDicom, path);
     return static_cast<uint32_t>(ResultFor(dicom::kOpenDicom));
 }
 
 // observed[0]: 1 when the record arrived zero-filled.
-int32_t GetDicomInfo(ComponentBase*, BITMAPINFO* info) {
+int32_t IMAGEIO3_SLOT GetDicomInfo(ComponentBase*, BITMAPINFO* info) {
     Record(dicom::kGetDicomInfo, nullptr, {Addr(info)}).observed[0] = AllZero(info, sizeof *info);
     info->bmiHeader.biSize = 40;
     info->bmiHeader.biWidth = TheControl().width;
@@ -30,13 +30,13 @@ int32_t GetDicomInfo(ComponentBase*, BITMAPINFO* info) {
 }
 
 // observed[0]: the value *size held on entry.
-int32_t GetPixelDataSize(ComponentBase*, uint32_t* size) {
+int32_t IMAGEIO3_SLOT GetPixelDataSize(ComponentBase*, uint32_t* size) {
     Record(dicom::kGetPixelDataSize, nullptr, {Addr(size)}).observed[0] = *size;
     *size = TheControl().pixelDataSize ? TheControl().pixelDataSize : ComputedSize();
     return ResultFor(dicom::kGetPixelDataSize);
 }
 
-int32_t GetPixelData(ComponentBase*, void* buffer) {
+int32_t IMAGEIO3_SLOT GetPixelData(ComponentBase*, void* buffer) {
     Record(dicom::kGetPixelData, nullptr, {Addr(buffer)});
     const Control& c = TheControl();
     const uint32_t size = c.pixelDataSize ? c.pixelDataSize : ComputedSize();
@@ -48,7 +48,7 @@ int32_t GetPixelData(ComponentBase*, void* buffer) {
 }
 
 // observed: width, height, stride of the raster, checksum of its pixel bytes.
-uint32_t SaveDicom(ComponentBase*, const char* path, const imageio3::ImageDesc* raster) {
+uint32_t IMAGEIO3_SLOT SaveDicom(ComponentBase*, const char* path, const imageio3::ImageDesc* raster) {
     auto& call = Record(dicom::kSaveDicom, path, {Addr(raster)});
     call.observed[0] = raster->width;
     call.observed[1] = raster->height;

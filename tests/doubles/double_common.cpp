@@ -54,27 +54,27 @@ imageio3::ImageDesc* DoubleObject::MakePicture() {
 
 DoubleObject& Self(imageio3::ComponentBase* self) { return *static_cast<DoubleObject*>(self); }
 
-void* Destroy(imageio3::ComponentBase* self, uint32_t flags) {
+void* IMAGEIO3_SLOT Destroy(imageio3::ComponentBase* self, uint32_t flags) {
     Record(imageio3::kSlotDestroy, nullptr, {flags});
     const Control& control = TheControl();
     if (control.onDestroy) control.onDestroy(control.onDestroyContext);
     return imageio3::DeletingDestructor<DoubleObject>(self, flags);
 }
 
-uint32_t AddRef(imageio3::ComponentBase* self) {
+uint32_t IMAGEIO3_SLOT AddRef(imageio3::ComponentBase* self) {
     Record(imageio3::kSlotAddRef);
     return imageio3::BaseAddRef(self);
 }
 
-imageio3::ModuleHandle Release(imageio3::ComponentBase* self) {
+imageio3::ModuleHandle IMAGEIO3_SLOT Release(imageio3::ComponentBase* self) {
     Record(imageio3::kSlotRelease);
     return imageio3::BaseRelease(self);
 }
 
 Table::Table(std::initializer_list<std::pair<int, imageio3::Slot>> own) {
-    slots[imageio3::kSlotDestroy] = imageio3::AsSlot(&Destroy);
-    slots[imageio3::kSlotAddRef] = imageio3::AsSlot(&AddRef);
-    slots[imageio3::kSlotRelease] = imageio3::AsSlot(&Release);
+    slots[imageio3::kSlotDestroy] = imageio3::AsSlot<imageio3::DestroyFn>(&Destroy);
+    slots[imageio3::kSlotAddRef] = imageio3::AsSlot<imageio3::AddRefFn>(&AddRef);
+    slots[imageio3::kSlotRelease] = imageio3::AsSlot<imageio3::ReleaseFn>(&Release);
     for (const auto& [slot, function] : own) slots[slot] = function;
 }
 

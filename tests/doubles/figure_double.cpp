@@ -10,7 +10,7 @@ using imageio3::ComponentBase;
 
 // observed: target width, height, stride, and 1 when its raster arrived zero-filled.
 // Claims are written into the target after drawing.
-int32_t DrawFigure(ComponentBase*, char* path, imageio3::ImageDesc* target, int32_t flag) {
+int32_t IMAGEIO3_SLOT DrawFigure(ComponentBase*, char* path, imageio3::ImageDesc* target, int32_t flag) {
     auto& call = Record(figure::kDrawFigure, path, {Addr(target), flag});
     call.observed[0] = target->width;
     call.observed[1] = target->height;

@@ -10,7 +10,7 @@ using imageio3::ComponentBase;
 
 // observed[0]: 1 when bits was null (a size query); observed[1]: 1 when the raster
 // it was given arrived zero-filled.
-int32_t ReadGraphic(ComponentBase*, char* path, imageio3::ImageDesc* desc) {
+int32_t IMAGEIO3_SLOT ReadGraphic(ComponentBase*, char* path, imageio3::ImageDesc* desc) {
     auto& call = Record(graphic::kReadGraphic, path, {Addr(desc)});
     call.observed[0] = desc->bits == nullptr;
     if (!desc->bits) {

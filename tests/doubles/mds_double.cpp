@@ -9,7 +9,7 @@ namespace mds = imageio3::siblings::mds;
 using imageio3::ComponentBase;
 
 // observed[0]: 1 when the work area arrived zero-filled.
-int32_t ReadMds(ComponentBase* self, char* path, void* workArea, int32_t a, int32_t b, int32_t c,
+int32_t IMAGEIO3_SLOT ReadMds(ComponentBase* self, char* path, void* workArea, int32_t a, int32_t b, int32_t c,
                 imageio3::ImageDesc** image, int32_t d, int32_t e) {
     Record(mds::kReadMds, path, {Addr(workArea), a, b, c, Addr(image), d, e}).observed[0] =
         AllZero(workArea, mds::kWorkAreaSize);
@@ -18,7 +18,7 @@ int32_t ReadMds(ComponentBase* self, char* path, void* workArea, int32_t a, int3
 }
 
 // observed[0]: 1 when the record is the one ReadMds handed out.
-int32_t FreeMdsImage(ComponentBase* self, imageio3::ImageDesc* image) {
+int32_t IMAGEIO3_SLOT FreeMdsImage(ComponentBase* self, imageio3::ImageDesc* image) {
     Record(mds::kFreeMdsImage, nullptr, {Addr(image)}).observed[0] = image == &Self(self).desc;
     return ResultFor(mds::kFreeMdsImage);
 }

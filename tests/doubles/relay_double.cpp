@@ -9,7 +9,7 @@ namespace relay = imageio3::siblings::relay;
 using imageio3::ComponentBase;
 
 // observed: width, height, stride of the raster, checksum of stride x height bytes.
-uint32_t ReceiveRaster(ComponentBase*, imageio3::ImageDesc* raster, int32_t value1, int32_t value2) {
+uint32_t IMAGEIO3_SLOT ReceiveRaster(ComponentBase*, imageio3::ImageDesc* raster, int32_t value1, int32_t value2) {
     auto& call = Record(relay::kReceiveRaster, nullptr, {Addr(raster), value1, value2});
     call.observed[0] = raster->width;
     call.observed[1] = raster->height;

@@ -9,7 +9,7 @@ using namespace doubles;
 namespace resample = imageio3::siblings::resample;
 using imageio3::ComponentBase;
 
-int32_t SetTarget(ComponentBase* self, int32_t width, int32_t height, int32_t flag, int32_t* outWidth,
+int32_t IMAGEIO3_SLOT SetTarget(ComponentBase* self, int32_t width, int32_t height, int32_t flag, int32_t* outWidth,
                   int32_t* outHeight) {
     Record(resample::kSetTarget, nullptr, {width, height, flag, Addr(outWidth), Addr(outHeight)});
     Self(self).targetWidth = width;
@@ -18,7 +18,7 @@ int32_t SetTarget(ComponentBase* self, int32_t width, int32_t height, int32_t fl
 }
 
 // observed: source width and height, destination width and height.
-int32_t Resample(ComponentBase*, const imageio3::ImageDesc* source, imageio3::ImageDesc* destination) {
+int32_t IMAGEIO3_SLOT Resample(ComponentBase*, const imageio3::ImageDesc* source, imageio3::ImageDesc* destination) {
     auto& call = Record(resample::kResample, nullptr, {Addr(source), Addr(destination)});
     call.observed[0] = source->width;
     call.observed[1] = source->height;

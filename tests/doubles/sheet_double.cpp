@@ -8,25 +8,25 @@ using namespace doubles;
 namespace sheet = imageio3::siblings::sheet;
 using imageio3::ComponentBase;
 
-int32_t Prepare(ComponentBase*, int32_t a, int32_t b) {
+int32_t IMAGEIO3_SLOT Prepare(ComponentBase*, int32_t a, int32_t b) {
     Record(sheet::kPrepare, nullptr, {a, b});
     return ResultFor(sheet::kPrepare);
 }
 
-int32_t GetPageSize(ComponentBase*, char* path, int32_t* width, int32_t* height) {
+int32_t IMAGEIO3_SLOT GetPageSize(ComponentBase*, char* path, int32_t* width, int32_t* height) {
     Record(sheet::kGetPageSize, path, {Addr(width), Addr(height)});
     *width = TheControl().width;
     *height = TheControl().height;
     return ResultFor(sheet::kGetPageSize);
 }
 
-int32_t ReadPage(ComponentBase* self, char* path, imageio3::ImageDesc** page) {
+int32_t IMAGEIO3_SLOT ReadPage(ComponentBase* self, char* path, imageio3::ImageDesc** page) {
     Record(sheet::kReadPage, path, {Addr(page)});
     *page = Self(self).MakePicture();
     return ResultFor(sheet::kReadPage);
 }
 
-int32_t Shutdown(ComponentBase*) {
+int32_t IMAGEIO3_SLOT Shutdown(ComponentBase*) {
     Record(sheet::kShutdown);
     return ResultFor(sheet::kShutdown);
 }

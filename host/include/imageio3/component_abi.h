@@ -4,6 +4,16 @@
 
 #include <cstdint>
 
+// Every slot is a member function in the platform compiler's form: on 32-bit
+// Windows the object travels in ECX and the callee pops the arguments. Slot
+// function types and the functions put into tables carry this; elsewhere it is
+// the plain C calling form.
+#if defined(_WIN32) && defined(__i386__)
+#define IMAGEIO3_SLOT __attribute__((thiscall))
+#else
+#define IMAGEIO3_SLOT
+#endif
+
 namespace imageio3 {
 
 using ModuleHandle = void*;
@@ -21,9 +31,9 @@ struct ComponentBase {
 // Slots 0 to 2 of every table.
 enum BaseSlot : int { kSlotDestroy = 0, kSlotAddRef = 1, kSlotRelease = 2 };
 
-using DestroyFn = void*(ComponentBase* self, uint32_t flags);
-using AddRefFn = uint32_t(ComponentBase* self);
-using ReleaseFn = ModuleHandle(ComponentBase* self);
+using DestroyFn = void* IMAGEIO3_SLOT(ComponentBase* self, uint32_t flags);  // flags bit 0: free the memory
+using AddRefFn = uint32_t IMAGEIO3_SLOT(ComponentBase* self);
+using ReleaseFn = ModuleHandle IMAGEIO3_SLOT(ComponentBase* self);
 
 // The module's only export.
 using CreateClassOnceFn = ComponentBase*(ModuleHandle module);

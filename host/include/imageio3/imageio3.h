@@ -111,22 +111,22 @@ enum ImageIOSlot : int {
     kImageIOSlotCount = 13,
 };
 
-using OpenFn = int32_t(ComponentBase*, const char* path, const OpenRequest* request, int32_t mode,
+using OpenFn = int32_t IMAGEIO3_SLOT(ComponentBase*, const char* path, const OpenRequest* request, int32_t mode,
                        ImageDesc* header);
-using ReadFn = int32_t(ComponentBase*, const ReadRequest* request, int32_t mode, ImageDesc* raster,
+using ReadFn = int32_t IMAGEIO3_SLOT(ComponentBase*, const ReadRequest* request, int32_t mode, ImageDesc* raster,
                        void* auxiliary, int32_t unused);
-using CloseFn = int32_t(ComponentBase*);
-using NoOpFn = int32_t(ComponentBase*, int32_t, int32_t, int32_t);
-using SaveFileFn = int32_t(ComponentBase*, const char* path, const ImageDesc* raster, int32_t mode,
+using CloseFn = int32_t IMAGEIO3_SLOT(ComponentBase*);
+using NoOpFn = int32_t IMAGEIO3_SLOT(ComponentBase*, int32_t, int32_t, int32_t);
+using SaveFileFn = int32_t IMAGEIO3_SLOT(ComponentBase*, const char* path, const ImageDesc* raster, int32_t mode,
                            const SaveRequest* request);
-using DibToRasterFn = int32_t(ComponentBase*, DibHandle dib, ImageDesc* raster);
-using RelayFileFn = int32_t(ComponentBase*, const char* path, const int32_t* size, int32_t value1,
+using DibToRasterFn = int32_t IMAGEIO3_SLOT(ComponentBase*, DibHandle dib, ImageDesc* raster);
+using RelayFileFn = int32_t IMAGEIO3_SLOT(ComponentBase*, const char* path, const int32_t* size, int32_t value1,
                             int32_t value2, int32_t fill, int32_t unused);
-using DibToFileFn = int32_t(ComponentBase*, const char* path, DibHandle dib, int32_t xResolution,
+using DibToFileFn = int32_t IMAGEIO3_SLOT(ComponentBase*, const char* path, DibHandle dib, int32_t xResolution,
                             int32_t yResolution);
-using EncodeToMemoryFn = int32_t(ComponentBase*, uint8_t** buffer, int32_t* length, int32_t type,
+using EncodeToMemoryFn = int32_t IMAGEIO3_SLOT(ComponentBase*, uint8_t** buffer, int32_t* length, int32_t type,
                                  const ImageDesc* raster, int32_t quality);
-using DecodeFromMemoryFn = int32_t(ComponentBase*, const uint8_t* data, uint32_t length,
+using DecodeFromMemoryFn = int32_t IMAGEIO3_SLOT(ComponentBase*, const uint8_t* data, uint32_t length,
                                    uint32_t type, ImageDesc** result);
 
 static_assert(offsetof(ImageDesc, width) == 4);

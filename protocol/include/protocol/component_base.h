@@ -4,13 +4,14 @@
 
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 #include "imageio3/component_abi.h"
 
 namespace imageio3 {
 
-uint32_t BaseAddRef(ComponentBase* self);
-ModuleHandle BaseRelease(ComponentBase* self);
+uint32_t IMAGEIO3_SLOT BaseAddRef(ComponentBase* self);
+ModuleHandle IMAGEIO3_SLOT BaseRelease(ComponentBase* self);
 
 // Table of a plain ComponentBase: what an object is reset to after its teardown.
 const Slot* BaseTable();
@@ -23,7 +24,7 @@ inline void InitComponent(ComponentBase& base, const Slot* table, ModuleHandle m
 
 // Slot 0 for a component class T deriving from ComponentBase and created with new.
 template <class T>
-void* DeletingDestructor(ComponentBase* self, uint32_t flags) {
+void* IMAGEIO3_SLOT DeletingDestructor(ComponentBase* self, uint32_t flags) {
     T* object = static_cast<T*>(self);
     const ComponentBase saved = *self;
     object->~T();
@@ -33,8 +34,10 @@ void* DeletingDestructor(ComponentBase* self, uint32_t flags) {
     return base;
 }
 
-template <class T>
-Slot AsSlot(T* function) {
+// A table entry for a function of exactly the slot's type Fn, calling form
+// included: a function of another type or form does not convert.
+template <typename Fn>
+Slot AsSlot(std::type_identity_t<Fn>* function) {
     return reinterpret_cast<Slot>(function);
 }
 
