@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and (with --bench) the benchmarks need.
+# Installs the Debian packages the build, the tests, (with --bench) the benchmarks and
+# (with --i386) the 32-bit x86 build need.
 # Idempotent: packages already present are left alone. Run as root.
 set -euo pipefail
 
@@ -13,9 +14,14 @@ packages=(
   libjpeg-turbo-progs
   python3
 )
-if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libvips-tools python3-pil)
-fi
+i386=0
+for arg in "$@"; do
+  case "$arg" in
+    --bench) packages+=(libvips-tools python3-pil) ;;
+    --i386) i386=1 ;;
+    *) echo "setup: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -29,4 +35,7 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if ((i386)); then
+  bash "$(dirname "$0")/setup_i386.sh"
 fi
