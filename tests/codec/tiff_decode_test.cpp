@@ -35,7 +35,7 @@ TEST_P(TiffReference, MatchesTheReferenceExactly) {
     EXPECT_EQ(CompareByRule(*picture, *reference, ref.compare), "") << entry.path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, TiffReference, testing::ValuesIn(ReferencesFor("tiff", {"exact"})),
+INSTANTIATE_TEST_SUITE_P(Corpus, TiffReference, testing::ValuesIn(ReferencesFor("tiff", {"exact", "within1"})),
                          [](const auto& test) { return NameOf(test.param.file()); });
 
 struct Sample {

@@ -47,6 +47,8 @@ std::string PerPixel(const RgbPicture& ours, const PngImage& reference, Equal eq
 
 std::string Exact(const RgbPicture& ours, const PngImage& reference) { return CompareWithin(ours, reference, 0); }
 
+std::string Within1(const RgbPicture& ours, const PngImage& reference) { return CompareWithin(ours, reference, 1); }
+
 std::string Within2(const RgbPicture& ours, const PngImage& reference) {
     return PerPixel(ours, reference, [](int o, int r, int) { return std::abs(o - r) <= 2; });
 }
@@ -104,8 +106,9 @@ struct NamedRule {
     bool blocks;  // the reference holds 8 x 8 block means
 };
 
-constexpr std::array<NamedRule, 5> kRules{{
+constexpr std::array<NamedRule, 6> kRules{{
     {"exact", Exact, false},
+    {"within1", Within1, false},
     {"jpeg", Within2, false},
     {"blockmean8", BlockMean8, true},
     {"blockmean8-loose", BlockMean8Loose, true},

@@ -11,7 +11,7 @@
 
 namespace testsupport {
 
-// exact, jpeg (every channel within 2), blockmean8 (8 x 8 block means within 2),
+// exact, within1 (every channel within 1), jpeg (every channel within 2), blockmean8 (8 x 8 block means within 2),
 // blockmean8-loose and loose (PSNR at least 25 dB). The block rules take a reference
 // of block means; the others one of the picture's size. Pixels whose reference
 // alpha is below 255 are not compared.

@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <map>
+#include <span>
+#include <string_view>
 
 #include "test_support.h"
 
@@ -32,11 +34,31 @@ std::vector<std::vector<std::string>> ReadTable(const std::filesystem::path& pat
 
 int Number(const std::string& text) { return text.empty() ? 0 : std::stoi(text); }
 
+struct RuleOverride {
+    std::string_view path;
+    std::string_view compare;
+};
+
+// libtiff's i386 build converts CIELab in x87 precision, and two pixels of this
+// picture round to 1 from the reference there.
+constexpr RuleOverride kThirtyTwoBitRules[] = {{"corpus/tiff/pillow/hopper.Lab.tif", "within1"}};
+
+// Comparisons that hold on this target where REFS.tsv's do not.
+std::span<const RuleOverride> TargetRules() {
+    if constexpr (sizeof(void*) == 4)
+        return kThirtyTwoBitRules;
+    else
+        return {};
+}
+
 std::map<std::string, CorpusReference> ReadReferences() {
     std::map<std::string, CorpusReference> references;
     for (auto& row : ReadTable(CorpusDir() / "refs/REFS.tsv", 7))
         references[row[0]] = {row[1].empty() ? std::filesystem::path{} : SharedDir() / row[1], Number(row[2]),
                               Number(row[3]), row[4], row[5], row[6]};
+    for (const auto& rule : TargetRules())
+        if (auto found = references.find(std::string(rule.path)); found != references.end())
+            found->second.compare = rule.compare;
     return references;
 }
 
