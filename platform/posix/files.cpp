@@ -7,6 +7,9 @@
 
 #include "platform/platform.h"
 
+// Files past 2 GiB need 64-bit offsets on 32-bit targets too.
+static_assert(sizeof(off_t) == 8, "build with -D_FILE_OFFSET_BITS=64");
+
 namespace platform {
 namespace {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <memory>
 
 #include "platform/platform.h"
@@ -79,6 +80,23 @@ TEST(File, ReadsShortAtTheEndAndSeeksFromTheStart) {
     EXPECT_EQ(buffer[1], 14);
     ASSERT_TRUE(file->Seek(100));  // past the end: allowed, and nothing to read there
     EXPECT_EQ(file->Read(buffer, sizeof buffer), 0u);
+}
+
+TEST(File, ReadsPastFourGibibytes) {
+    TempDir dir;
+    const std::string path = dir / "large.qkf";
+    constexpr uint64_t kFar = (uint64_t{1} << 32) + 5;
+    {
+        std::ofstream out(path, std::ios::binary);  // sparse: the bytes before kFar take no disk
+        out.seekp(static_cast<std::streamoff>(kFar));
+        out.write("far", 3);
+    }
+    auto file = File::OpenRead(path.c_str(), Share::Read);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->Seek(kFar));
+    char buffer[4] = {};
+    EXPECT_EQ(file->Read(buffer, sizeof buffer), 3u);
+    EXPECT_STREQ(buffer, "far");
 }
 
 TEST(IsDirectoryOnDisk, TellsFoldersFromFiles) {
