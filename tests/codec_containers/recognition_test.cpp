@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fixtures.h"
 #include "test_support.h"
 
@@ -51,6 +53,18 @@ TEST(ContainerRecognition, AnExplicitTypeMustMatchTheContent) {
             SCOPED_TRACE(std::string(bytes.name) + " as " + type.name);
             EXPECT_FALSE(DecodeBytes(bytes.bytes, type.type));
         }
+}
+
+// A file is decoded whole or not at all: one the address space cannot hold (past
+// 4 GiB on a 32-bit target) is refused, not read as if its first bytes were all of it.
+TEST(CodecFile, IsReadWholeOrNotAtAll) {
+    testsupport::TempDir folder;
+    const auto path = folder / "large.bmp";
+    const Bytes bmp = Samples().front().bytes;
+    testsupport::WriteFile(path, bmp);
+    std::filesystem::resize_file(path, (uintmax_t{1} << 32) + bmp.size());  // sparse: no disk taken
+    auto codec = CreateCodecImage(0);
+    EXPECT_EQ(codec->DecodeImage(path.c_str()) != 0, sizeof(size_t) > 4);
 }
 
 }  // namespace
