@@ -7,13 +7,13 @@
 #include <memory>
 
 #include "planar_rows.h"
+#include "tile_spans.h"
 
 namespace resample3 {
 namespace {
 
 // zimg wants 32-byte aligned rows on x86, 64 in its wide-vector mode.
 constexpr size_t kAlignment = 64;
-constexpr unsigned kLanczosTaps = 3;
 
 size_t AlignUp(size_t value) { return (value + kAlignment - 1) / kAlignment * kAlignment; }
 
@@ -71,13 +71,19 @@ zimg_image_format Format(unsigned width, unsigned height) {
     return format;
 }
 
-Graph BuildGraph(const Plane24& source, const Plane24& destination) {
+// The part of the source, in source pixels, that the destination shows.
+struct Region {
+    double left, top, width, height;
+};
+
+Graph BuildGraph(const Plane24& source, const Plane24& destination, const Region& region) {
     zimg_graph_builder_params params;
     zimg_graph_builder_params_default(&params, ZIMG_API_VERSION);
     params.resample_filter = ZIMG_RESIZE_LANCZOS;
     params.filter_param_a = kLanczosTaps;
     params.dither_type = ZIMG_DITHER_NONE;
-    const zimg_image_format from = Format(source.width, source.height);
+    zimg_image_format from = Format(source.width, source.height);
+    from.active_region = {region.left, region.top, region.width, region.height};
     const zimg_image_format to = Format(destination.width, destination.height);
     return Graph(zimg_filter_graph_build(&from, &to, &params));
 }
@@ -106,23 +112,25 @@ int Pack(void* user, unsigned line, unsigned left, unsigned right) {
     return 0;
 }
 
-}  // namespace
+enum class Outcome { Done, TooLarge, Failed };
 
-bool Scale(const Plane24& source, const Plane24& destination) {
-    const Graph graph = BuildGraph(source, destination);
-    if (!graph) return false;
+Outcome ScaleRegion(const Plane24& source, const Plane24& destination, const Region& region) {
+    zimg_clear_last_error();
+    const Graph graph = BuildGraph(source, destination, region);
+    if (!graph)
+        return zimg_get_last_error(nullptr, 0) == ZIMG_ERROR_INVALID_IMAGE_SIZE ? Outcome::TooLarge : Outcome::Failed;
     size_t tmpBytes = 0;
     unsigned inputLines = 0;
     unsigned outputLines = 0;
     if (zimg_filter_graph_get_tmp_size(graph.get(), &tmpBytes) ||
         zimg_filter_graph_get_input_buffering(graph.get(), &inputLines) ||
         zimg_filter_graph_get_output_buffering(graph.get(), &outputLines))
-        return false;
+        return Outcome::Failed;
     const Buffer tmp = AlignedBuffer(AlignUp(std::max<size_t>(tmpBytes, 1)));
     Pass pass{source, destination, {}, {}};
     if (!tmp || !MakeRing(pass.input, source.width, source.height, inputLines) ||
         !MakeRing(pass.output, destination.width, destination.height, outputLines))
-        return false;
+        return Outcome::Failed;
 
     zimg_image_buffer_const in{};
     in.version = ZIMG_API_VERSION;
@@ -132,8 +140,38 @@ bool Scale(const Plane24& source, const Plane24& destination) {
         in.plane[p] = {pass.input.Row(p, 0), static_cast<ptrdiff_t>(pass.input.planeStride), pass.input.mask};
         out.plane[p] = {pass.output.Row(p, 0), static_cast<ptrdiff_t>(pass.output.planeStride), pass.output.mask};
     }
-    return zimg_filter_graph_process(graph.get(), &in, &out, tmp.get(), &Unpack, &pass, &Pack, &pass) ==
-           ZIMG_ERROR_SUCCESS;
+    const bool done = zimg_filter_graph_process(graph.get(), &in, &out, tmp.get(), &Unpack, &pass, &Pack, &pass) ==
+                      ZIMG_ERROR_SUCCESS;
+    return done ? Outcome::Done : Outcome::Failed;
+}
+
+// zimg refuses sides past an implementation limit, 16384 pixels on 32-bit targets.
+// Each tile of the destination then comes from the window of the source its
+// filter reaches, so the tiles join as one scaled picture.
+bool ScaleInTiles(const Plane24& source, const Plane24& destination) {
+    const auto columns = TileSpans(source.width, destination.width);
+    const auto rows = TileSpans(source.height, destination.height);
+    if (columns.empty() || rows.empty()) return false;
+    for (const TileSpan& row : rows)
+        for (const TileSpan& column : columns) {
+            const Plane24 window{source.bits + static_cast<ptrdiff_t>(row.sourceStart) * source.stride +
+                                     static_cast<size_t>(column.sourceStart) * 3,
+                                 source.stride, column.sourceLength, row.sourceLength};
+            const Plane24 tile{destination.bits + static_cast<ptrdiff_t>(row.start) * destination.stride +
+                                   static_cast<size_t>(column.start) * 3,
+                               destination.stride, column.length, row.length};
+            const Region region{column.activeStart, row.activeStart, column.activeLength, row.activeLength};
+            if (ScaleRegion(window, tile, region) != Outcome::Done) return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+bool Scale(const Plane24& source, const Plane24& destination) {
+    const Region whole{0, 0, static_cast<double>(source.width), static_cast<double>(source.height)};
+    const Outcome outcome = ScaleRegion(source, destination, whole);
+    return outcome == Outcome::Done || (outcome == Outcome::TooLarge && ScaleInTiles(source, destination));
 }
 
 }  // namespace resample3

@@ -1,7 +1,7 @@
 // Lanczos-3 scaling of 24-bit interleaved rasters through zimg. zimg works on
 // planes; the rows it asks for are split into small ring buffers as it goes and
 // its output rows are joined back the same way, so no full-size planar copy is
-// ever made.
+// ever made. Sides zimg will not take in one piece are scaled in tiles.
 #pragma once
 
 #include <cstddef>

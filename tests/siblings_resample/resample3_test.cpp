@@ -54,6 +54,25 @@ double Psnr(Raster& got, const Picture& want) {
     return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
+// Output pixels within the filter's reach of a scaled side, where zimg mirrors the
+// taps that the reference drops.
+int EdgeBand(int from, int to) {
+    if (from == to) return 0;
+    const double scale = static_cast<double>(from) / to;
+    return static_cast<int>(std::ceil(3 * std::max(scale, 1.0) / scale)) + 1;
+}
+
+// The largest difference from the reference away from the picture's sides.
+double InteriorError(Raster& got, const Picture& want, int sourceWidth, int sourceHeight) {
+    const int bandX = EdgeBand(sourceWidth, want.width), bandY = EdgeBand(sourceHeight, want.height);
+    double largest = 0;
+    for (int y = bandY; y < want.height - bandY; ++y)
+        for (int x = bandX; x < want.width - bandX; ++x)
+            for (int c = 0; c < 3; ++c)
+                largest = std::max(largest, std::abs(got.at(x, y, c) - std::clamp(want.at(x, y, c), 0.0, 255.0)));
+    return largest;
+}
+
 // Gradients, a sweep of stripes from coarse to fine, hard-edged blocks and a
 // little texture: the kinds of content a photograph mixes.
 Picture Synthetic(int width, int height) {
@@ -112,6 +131,7 @@ constexpr double kMinPsnr = 45.0;
 struct QualityCase {
     const char* name;
     int sourceWidth, sourceHeight, width, height;
+    bool tiled = false;  // scaled in tiles somewhere: away from the sides, only rounding may differ
 };
 
 TEST_F(Resample3, DownscalesAndUpscalesCloseToTheLanczos3Reference) {
@@ -122,13 +142,22 @@ TEST_F(Resample3, DownscalesAndUpscalesCloseToTheLanczos3Reference) {
         {"synthetic 2.75x", 1200, 900, 437, 311},
         {"synthetic up 4x", 60, 45, 240, 180},
         {"synthetic down across, up along", 400, 100, 100, 300},
+        // Sides past 16384 pixels, more than zimg takes in one piece on 32-bit targets.
+        {"wide strip down", 20000, 8, 240, 8, true},
+        {"wide strip far down", 20000, 8, 20, 8, true},
+        {"tall strip down", 8, 20000, 8, 240, true},
+        {"up into a wide raster", 50, 4, 17000, 4, true},
+        {"up into a tall raster", 4, 50, 4, 17000, true},
     };
     for (const QualityCase& c : synthetic) {
         Raster source = FromPicture(Synthetic(c.sourceWidth, c.sourceHeight));
         Raster out(c.width, c.height);
         ASSERT_EQ(ScaleFresh(source, out), 1) << c.name;
-        const double psnr = Psnr(out, resampletest::ReferenceScale(ToPicture(source), c.width, c.height));
-        EXPECT_GE(psnr, kMinPsnr) << c.name;
+        const Picture reference = resampletest::ReferenceScale(ToPicture(source), c.width, c.height);
+        EXPECT_GE(Psnr(out, reference), kMinPsnr) << c.name;
+        if (c.tiled) {
+            EXPECT_LE(InteriorError(out, reference, c.sourceWidth, c.sourceHeight), 1.0) << c.name;
+        }
     }
     Raster photo = FromPicture(hibiscus);
     for (auto [width, height] : {std::pair{104, 147}, std::pair{39, 55}, std::pair{500, 700}}) {
