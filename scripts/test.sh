@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything in both builds (optimised, and AddressSanitizer + UBSan) and
-# runs the whole test suite in each.
+# Builds everything in every build (optimised and AddressSanitizer + UBSan, each
+# for x86-64 and for 32-bit x86) and runs the whole test suite in each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --i386
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))  # at most 8 jobs
-for preset in default asan; do
+for preset in default asan linux-i386 linux-i386-asan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
