@@ -1,6 +1,7 @@
 #include "protocol/sibling_slots.h"
 #include "document/loaders.h"
 #include "document/sibling_transfer.h"
+#include "raster/image_desc.h"
 
 namespace imageio3 {
 

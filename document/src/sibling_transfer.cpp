@@ -16,20 +16,6 @@ SiblingPath::SiblingPath(const char* path) : fits_(Fits(path)) {
     if (fits_) std::memcpy(text_.data(), path, std::strlen(path));
 }
 
-int64_t LayoutBytes(int64_t width, int64_t height, int64_t stride) {
-    if (width <= 0 || height <= 0 || stride < width * 3) return -1;
-    return RasterBytes(stride, height);
-}
-
-void CopyLayout(ImageDesc& to, const ImageDesc& from) {
-    to.reserved = from.reserved;
-    to.width = from.width;
-    to.height = from.height;
-    to.stride = from.stride;
-    to.planes = from.planes;
-    to.bitsPerPixel = from.bitsPerPixel;
-}
-
 int32_t DescribeReportedSize(ImageDocument& document, int32_t width, int32_t height) {
     if (LayoutBytes(width, height, DocumentStride24(width)) < 0) return 0;
     document.Describe(DocumentLayout(width, height));

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "raster/image_desc.h"
-#include "document/sibling_transfer.h"
 
 namespace imageio3 {
 namespace {

@@ -18,6 +18,20 @@ int64_t RasterBytes(int64_t stride, int64_t height) {
     return stride * height;
 }
 
+int64_t LayoutBytes(int64_t width, int64_t height, int64_t stride) {
+    if (width <= 0 || height <= 0 || stride < width * 3) return -1;
+    return RasterBytes(stride, height);
+}
+
+void CopyLayout(ImageDesc& to, const ImageDesc& from) {
+    to.reserved = from.reserved;
+    to.width = from.width;
+    to.height = from.height;
+    to.stride = from.stride;
+    to.planes = from.planes;
+    to.bitsPerPixel = from.bitsPerPixel;
+}
+
 void CopyRows(const uint8_t* source, int64_t sourceStride, uint8_t* destination,
               int64_t destinationStride, int64_t rowBytes, int64_t height, RowOrder order) {
     for (int64_t row = 0; row < height; ++row) {

@@ -27,14 +27,6 @@ private:
     bool fits_ = false;
 };
 
-// stride x height, or -1 when no raster can be built on the layout: an empty or
-// negative size, rows too short for width 24-bit pixels, or more bytes than the
-// descriptor's 32-bit fields hold.
-int64_t LayoutBytes(int64_t width, int64_t height, int64_t stride);
-
-// reserved, width, height, stride, planes, bitsPerPixel.
-void CopyLayout(ImageDesc& to, const ImageDesc& from);
-
 // Header-only description of a size a sibling reported; 0 with the document
 // unchanged when no raster can be built on it.
 int32_t DescribeReportedSize(ImageDocument& document, int32_t width, int32_t height);

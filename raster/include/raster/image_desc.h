@@ -26,6 +26,14 @@ constexpr int64_t DibStride(int64_t width, int64_t bitsPerPixel) {
 // the 32-bit fields of the descriptor; -1 otherwise.
 int64_t RasterBytes(int64_t stride, int64_t height);
 
+// stride x height, or -1 when no raster can be built on the layout: an empty or
+// negative size, rows too short for width 24-bit pixels, or more bytes than the
+// descriptor's 32-bit fields hold.
+int64_t LayoutBytes(int64_t width, int64_t height, int64_t stride);
+
+// reserved, width, height, stride, planes, bitsPerPixel.
+void CopyLayout(ImageDesc& to, const ImageDesc& from);
+
 enum class RowOrder { Same, Flip };
 
 // Copies `height` rows of `rowBytes` pixel bytes between layouts; with Flip the
