@@ -24,7 +24,7 @@ bool DecodeEmbedded(const DibHeader& header, std::span<const uint8_t> pixels, De
 
 bool DecodeDib(std::span<const uint8_t> dib, const DibHeader& header, std::optional<size_t> pixelOffset,
                DecodeWhat what, DibTarget target, DecodedImage& out) {
-    const uint64_t tableEnd = header.tableOffset + DeclaredTableBytes(header);
+    const uint64_t tableEnd = header.tableOffset + imageio3::ColourTableBytes(header);
     // Core headers carry no colour count: their table ends where the pixels start.
     const bool countedTable = header.entrySize == 4 || !pixelOffset;
     if (countedTable && tableEnd > dib.size()) return false;

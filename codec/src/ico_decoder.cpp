@@ -114,7 +114,7 @@ bool DecodeIconDib(std::span<const uint8_t> data, DecodeWhat what, DecodedImage&
     if (CheckedDibSize(header.width, header.height, header.bitCount) == 0) return false;
     // In an icon the fourth byte of a 32-bit pixel is alpha even without masks.
     if (header.bitCount == 32 && header.coding == DibCoding::Rgb) header.masks.alpha = 0xFF000000;
-    const uint64_t pixelOffset = header.tableOffset + DeclaredTableBytes(header);
+    const uint64_t pixelOffset = header.tableOffset + imageio3::ColourTableBytes(header);
     if (pixelOffset >= data.size()) return false;
     const uint64_t colourBytes = static_cast<uint64_t>(DibStride(header.width, header.bitCount)) * header.height;
     const AndMask mask = FindMask(data, pixelOffset + colourBytes, header);

@@ -1,17 +1,12 @@
-// Little-endian field reads from byte ranges whose bounds the caller has checked.
+// The raster's little-endian reads, under the codec's names.
 #pragma once
 
-#include <cstdint>
+#include "raster/le_read.h"
 
 namespace imgcodec {
 
-inline uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-inline uint32_t ReadLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-inline int32_t ReadLe32Signed(const uint8_t* p) { return static_cast<int32_t>(ReadLe32(p)); }
+using imageio3::ReadLe16;
+using imageio3::ReadLe32;
+using imageio3::ReadLe32Signed;
 
 }  // namespace imgcodec

@@ -17,12 +17,14 @@
 #include <climits>
 #include <cmath>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "dib_output.h"
 #include "format_table.h"
 #include "le_read.h"
 #include "png_decoder.h"
+#include "raster/dib_header.h"
 
 namespace imgcodec {
 namespace {
@@ -56,19 +58,17 @@ constexpr std::array<DibRecord, 5> kDibRecords{{
 }};
 
 // The bitmap header and its colour table lie inside the record: libwmf sizes its
-// colour table from the header before it reads a byte of it.
+// colour table from the header before it reads a byte of it, and takes every
+// header that is not a core header for an info header of at least 40 bytes.
 bool DibHeaderSound(const uint8_t* record, uint64_t recordBytes, const DibRecord& kind) {
     if (kind.mayOmitBitmap && recordBytes == 2u * ((kind.function >> 8) + 3u)) return true;
     if (kind.headerOffset + 4u > recordBytes) return false;
-    const uint8_t* header = record + kind.headerOffset;
-    const uint32_t headerBytes = ReadLe32(header);
-    if (headerBytes != kCoreHeaderBytes && headerBytes < kInfoHeaderBytes) return false;
-    if (kind.headerOffset + static_cast<uint64_t>(headerBytes) > recordBytes) return false;
-    const bool core = headerBytes == kCoreHeaderBytes;
-    const uint16_t bitCount = ReadLe16(header + (core ? 10 : 14));
-    const uint64_t used = core ? 0 : ReadLe32(header + 32);
-    const uint64_t entries = used ? used : bitCount <= 8 ? uint64_t{1} << bitCount : 0;
-    return kind.headerOffset + headerBytes + entries * (core ? 3 : 4) <= recordBytes;
+    const std::span<const uint8_t> dib(record + kind.headerOffset,
+                                       static_cast<size_t>(recordBytes - kind.headerOffset));
+    imageio3::DibFields header;
+    if (!imageio3::ReadDibFields(dib, header)) return false;
+    if (header.headerSize != kCoreHeaderBytes && header.headerSize < kInfoHeaderBytes) return false;
+    return header.headerSize + imageio3::ColourTableBytes(header) <= dib.size();
 }
 
 // Walks the records to the end record or the end of the data.

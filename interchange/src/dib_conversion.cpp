@@ -8,16 +8,16 @@
 namespace imageio3 {
 namespace {
 
-bool IsConvertible(const DibLayout& layout) {
+bool IsConvertible(const DibFields& layout) {
     const int32_t b = layout.bitCount;
     return layout.compression == BI_RGB && (b == 1 || b == 2 || b == 4 || b == 8 || b == 24);
 }
 
-void Describe(ImageDesc& desc, const DibLayout& layout) {
+void Describe(ImageDesc& desc, const DibFields& layout) {
     SetDefaults24(desc);
-    desc.width = layout.width;
-    desc.height = layout.height;
-    desc.stride = static_cast<int32_t>(DocumentStride24(layout.width));
+    desc.width = static_cast<int32_t>(layout.width);
+    desc.height = static_cast<int32_t>(layout.height);
+    desc.stride = static_cast<int32_t>(DocumentStride(layout.width, 3));
 }
 
 }  // namespace

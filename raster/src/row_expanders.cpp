@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "raster/image_desc.h"
+#include "raster/le_read.h"
 #include "raster/packed_rows.h"
 
 namespace imageio3 {
@@ -126,10 +127,6 @@ constexpr std::array kExpanders = {
     DepthExpander{1, ExpandIndexed<1>},
 };
 
-uint32_t LittleEndian32(const uint8_t* bytes) {
-    return bytes[0] | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 24);
-}
-
 }  // namespace
 
 int64_t SourceRowBytes(int32_t bitCount, int64_t width) { return DibStride(width, bitCount); }
@@ -141,7 +138,7 @@ DibSource SourceOf(const BITMAPINFO& info, const uint8_t* rows) {
     source.rows = rows;
     source.bitCount = header.biBitCount;
     source.compression = header.biCompression;
-    for (size_t i = 0; i < 3; ++i) source.masks[i] = LittleEndian32(table + 4 * i);
+    for (size_t i = 0; i < 3; ++i) source.masks[i] = ReadLe32(table + 4 * i);
     source.palette.entries = table;
     source.palette.entrySize = sizeof(RGBQUAD);
     if (header.biBitCount <= 8)
