@@ -40,7 +40,7 @@ bool ReadPpm(const char* path, Raster& raster) {
     in >> magic >> raster.width >> raster.height >> maxval;
     in.get();
     if (!in || magic != "P6" || maxval != 255 || raster.width <= 0 || raster.height <= 0) return false;
-    const int64_t stride = DocumentStride24(raster.width);
+    const int64_t stride = DocumentStride(raster.width, 3);
     const int64_t bytes = RasterBytes(stride, raster.height);
     if (bytes <= 0) return false;
     raster.stride = static_cast<int32_t>(stride);
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     Raster target;
     target.width = ParseInt(argv[first + 1]);
     target.height = ParseInt(argv[first + 2]);
-    const int64_t stride = DocumentStride24(target.width);
+    const int64_t stride = DocumentStride(target.width, 3);
     const int64_t bytes = RasterBytes(stride, target.height);
     if (target.width <= 0 || target.height <= 0 || bytes <= 0) return 2;
     target.stride = static_cast<int32_t>(stride);

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "fuzz_target.h"
+#include "raster/image_desc.h"
 
 namespace fuzz {
 namespace {
@@ -68,7 +69,7 @@ void Touch(const uint8_t* data, size_t size) {
 uint64_t DibBytes(const BITMAPINFOHEADER& header) {
     const uint64_t width = static_cast<uint64_t>(std::abs(int64_t{header.biWidth}));
     const uint64_t rows = static_cast<uint64_t>(std::abs(int64_t{header.biHeight}));
-    return (width * header.biBitCount + 31) / 32 * 4 * rows;
+    return static_cast<uint64_t>(imageio3::DibStride(static_cast<int64_t>(width), header.biBitCount)) * rows;
 }
 
 void DriveDecoded(CodecImage& codec) {

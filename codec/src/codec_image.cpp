@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "dib_output.h"
 #include "encoders.h"
 #include "format_table.h"
 #include "jpeg_extras.h"
@@ -110,7 +111,7 @@ public:
     }
 
     uint32_t GetImgBitsBufSize() override {
-        return image_.bits ? static_cast<uint32_t>(RowBytes() * Height()) : 0;
+        return image_.bits ? static_cast<uint32_t>(OutputStride(image_) * Height()) : 0;
     }
 
     int SetTopDownBottomUp(int bottomUp) override {
@@ -122,11 +123,11 @@ public:
 
     int GetImgBitsBuffer(uint8_t* buffer) override {
         if (!buffer || !image_.bits) return 0;
-        const size_t rowBytes = RowBytes();
+        const size_t stride = OutputStride(image_);
         const size_t height = Height();
         for (size_t row = 0; row < height; ++row) {
             const size_t from = bottomUp_ ? height - 1 - row : row;
-            std::memcpy(buffer + row * rowBytes, image_.bits.data() + from * rowBytes, rowBytes);
+            std::memcpy(buffer + row * stride, image_.bits.data() + from * stride, stride);
         }
         return 1;
     }
@@ -203,9 +204,6 @@ private:
         alphaPlane = nullptr;
     }
 
-    size_t RowBytes() const {
-        return static_cast<size_t>(DibStride(image_.info.bmiHeader.biWidth, image_.info.bmiHeader.biBitCount));
-    }
     size_t Height() const { return static_cast<size_t>(image_.info.bmiHeader.biHeight); }
 
     void FlipAlpha() {

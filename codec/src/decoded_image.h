@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "imageio3/dib_types.h"
+#include "raster/image_desc.h"
 
 namespace imgcodec {
 
@@ -53,6 +54,6 @@ struct DecodedImage {
 // Largest picture any decoder accepts: DIB stride x height must fit an int32.
 // Returns the byte count of the rows, or 0 when the picture is refused.
 size_t CheckedDibSize(int64_t width, int64_t height, int bitCount);
-inline int64_t DibStride(int64_t width, int bitCount) { return ((width * bitCount + 31) / 32) * 4; }
+using imageio3::DibStride;
 
 }  // namespace imgcodec

@@ -83,7 +83,7 @@ RowPlan PlanRows(const DibHeader& header, DibTarget target) {
 bool DecodeRows(const DibHeader& header, std::span<const uint8_t> pixels, DecodeWhat what, DibTarget target,
                 DecodedImage& out) {
     const uint64_t sourceStride = static_cast<uint64_t>(DibStride(header.width, header.bitCount));
-    const uint64_t pixelBytes = (static_cast<uint64_t>(header.width) * header.bitCount + 7) / 8;
+    const uint64_t pixelBytes = static_cast<uint64_t>(imageio3::RowPixelBytes(header.width, header.bitCount));
     const uint64_t height = static_cast<uint64_t>(header.height);
     if (CheckedDibSize(header.width, header.height, header.bitCount) == 0 ||
         (height - 1) * sourceStride + pixelBytes > pixels.size())

@@ -4,6 +4,7 @@
 
 #include "delivery/deliveries.h"
 #include "delivery/host_raster.h"
+#include "raster/image_desc.h"
 
 namespace imageio3 {
 namespace {
@@ -66,7 +67,7 @@ int32_t Adapt(const ImageDesc& source, const ImageDesc& host, const ImageDesc* a
         return c.hostBits == host.bitsPerPixel && c.sourceBits == source.bitsPerPixel;
     });
     if (found == kConversions.end() || source.width <= 0 || source.height <= 0 || !source.bits) return 1;
-    if (!HostRasterHolds(host, source.width, source.height, RowBytes(source.width, host.bitsPerPixel)))
+    if (!HostRasterHolds(host, source.width, source.height, RowPixelBytes(source.width, host.bitsPerPixel)))
         return 0;
     const ImageDesc* alpha = found->usesAlpha && alphaPlane && alphaPlane->bits ? alphaPlane : nullptr;
     if (alpha && alpha->stride < source.width) return 0;

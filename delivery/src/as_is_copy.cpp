@@ -3,6 +3,7 @@
 
 #include "delivery/deliveries.h"
 #include "delivery/host_raster.h"
+#include "raster/image_desc.h"
 
 namespace imageio3 {
 
@@ -11,7 +12,7 @@ namespace imageio3 {
 int32_t AsIsCopy(const ImageDesc& source, const ImageDesc& host) {
     if (source.width <= 0 || source.height <= 0 || !source.bits) return 1;
     const bool host24 = host.bitsPerPixel == 24;
-    const int64_t need = host24 ? int64_t{source.width} * 3 : RowBytes(source.width, source.bitsPerPixel);
+    const int64_t need = RowPixelBytes(source.width, host24 ? 24 : source.bitsPerPixel);
     if (!HostRasterHolds(host, source.width, source.height, need)) return 0;
     const int64_t count = host24 ? std::min<int64_t>(need, source.stride) : std::min(host.stride, source.stride);
     if (count <= 0) return 1;

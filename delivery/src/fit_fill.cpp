@@ -119,7 +119,7 @@ int32_t FitFill(ComponentRef& kept, const ImageDesc& source, const ImageDesc& ho
     if (chosen.width > INT32_MAX || chosen.height > INT32_MAX) return 0;
     const auto width = static_cast<int64_t>(chosen.width);
     const auto height = static_cast<int64_t>(chosen.height);
-    const int64_t stride = DocumentStride24(width);
+    const int64_t stride = DocumentStride(width, 3);
     const int64_t bytes = RasterBytes(stride, height);
     if (bytes < 0) return 0;
 

@@ -32,7 +32,7 @@ bool ReadAll(platform::File& file, void* buffer, size_t count) { return file.Rea
 // The byte count of a width x height raster, or -1 when the descriptor cannot hold it.
 int64_t RawRasterBytes(int32_t width, int32_t height) {
     if (width < 0 || height < 0) return -1;
-    return RasterBytes(DocumentStride24(width), height);
+    return RasterBytes(DocumentStride(width, 3), height);
 }
 
 // An empty picture has no raster at all; any other fails without one.

@@ -17,7 +17,7 @@ SiblingPath::SiblingPath(const char* path) : fits_(Fits(path)) {
 }
 
 int32_t DescribeReportedSize(ImageDocument& document, int32_t width, int32_t height) {
-    if (LayoutBytes(width, height, DocumentStride24(width)) < 0) return 0;
+    if (LayoutBytes(width, height, DocumentStride(width, 3)) < 0) return 0;
     document.Describe(DocumentLayout(width, height));
     return 1;
 }

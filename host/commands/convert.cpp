@@ -22,6 +22,7 @@ extern const char kConvertHelp[] =
 
 namespace {
 
+using imageio3::DocumentStride;
 using imageio3::ImageDesc;
 
 struct Size {
@@ -115,10 +116,10 @@ std::optional<ConvertOptions> ParseArgs(std::span<char* const> args) {
 // A host-owned 24-bit raster in document layout.
 struct HostRaster {
     HostRaster(int32_t width, int32_t height)
-        : bytes(static_cast<size_t>((width * 3 + 1) & ~1) * static_cast<size_t>(height), 0xFF) {
+        : bytes(static_cast<size_t>(DocumentStride(width, 3)) * static_cast<size_t>(height), 0xFF) {
         desc.width = width;
         desc.height = height;
-        desc.stride = (width * 3 + 1) & ~1;
+        desc.stride = static_cast<int32_t>(DocumentStride(width, 3));
         desc.planes = 1;
         desc.bitsPerPixel = 24;
         desc.bits = bytes.data();

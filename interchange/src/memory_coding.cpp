@@ -11,12 +11,10 @@ namespace {
 constexpr uint32_t kJpegType = 3;
 constexpr int32_t kMaxBitCount = 32;
 
-int64_t PixelBytes(int64_t width, int64_t bitCount) { return (width * bitCount + 7) / 8; }
-
 bool IsEncodable(const ImageDesc* raster) {
     if (!raster || !raster->bits || raster->width <= 0 || raster->height <= 0) return false;
     if (raster->bitsPerPixel <= 0 || raster->bitsPerPixel > kMaxBitCount) return false;
-    if (raster->stride < PixelBytes(raster->width, raster->bitsPerPixel)) return false;
+    if (raster->stride < RowPixelBytes(raster->width, raster->bitsPerPixel)) return false;
     return RasterBytes(raster->stride, raster->height) >= 0 &&
            RasterBytes(DibStride(raster->width, raster->bitsPerPixel), raster->height) >= 0;
 }
@@ -28,7 +26,7 @@ std::unique_ptr<MemoryResult> TakeDecoded(CodecImage& codec, const BITMAPINFO& i
     if (h.biWidth <= 0 || h.biHeight <= 0 || h.biBitCount == 0 || h.biBitCount > kMaxBitCount) return nullptr;
     const int64_t sourceStride = DibStride(h.biWidth, h.biBitCount);
     const int64_t sourceBytes = RasterBytes(sourceStride, h.biHeight);
-    const int64_t stride = DocumentStride24(h.biWidth);
+    const int64_t stride = DocumentStride(h.biWidth, 3);
     const int64_t rasterBytes = RasterBytes(stride, h.biHeight);
     const uint32_t delivered = codec.GetImgBitsBufSize();
     if (sourceBytes < 0 || rasterBytes < 0 || delivered < sourceBytes) return nullptr;

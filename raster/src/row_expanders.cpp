@@ -17,7 +17,7 @@ using Expander = int32_t (*)(const DibSource&, const ImageDesc&);
 // Calls row(source row, destination row) for every row, in memory order.
 template <class Row>
 void ForEachRow(const DibSource& source, const ImageDesc& destination, Row&& row) {
-    const int64_t sourceStride = SourceRowBytes(source.bitCount, destination.width);
+    const int64_t sourceStride = DibStride(destination.width, source.bitCount);
     const int64_t height = destination.height;
     for (int64_t r = 0; r < height; ++r) {
         const int64_t target = source.topRowFirst ? r : height - 1 - r;
@@ -128,8 +128,6 @@ constexpr std::array kExpanders = {
 };
 
 }  // namespace
-
-int64_t SourceRowBytes(int32_t bitCount, int64_t width) { return DibStride(width, bitCount); }
 
 DibSource SourceOf(const BITMAPINFO& info, const uint8_t* rows) {
     const BITMAPINFOHEADER& header = info.bmiHeader;

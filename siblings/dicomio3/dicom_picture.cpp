@@ -64,7 +64,7 @@ bool DicomPicture::Decode() {
 }
 
 uint32_t DicomPicture::pixelDataSize() const {
-    return static_cast<uint32_t>(RowBytes(width_) * height_);
+    return static_cast<uint32_t>(RowStride(width_) * height_);
 }
 
 bool DicomPicture::Render(uint8_t* rows) {
@@ -74,10 +74,10 @@ bool DicomPicture::Render(uint8_t* rows) {
     const auto* source = static_cast<const uint8_t*>(image_->getOutputData(8, 0, 0));
     if (!source) return false;
 
-    const uint64_t rowBytes = RowBytes(width_);
-    const size_t padding = static_cast<size_t>(rowBytes - uint64_t{width_} * 3);
+    const uint64_t stride = RowStride(width_);
+    const size_t padding = static_cast<size_t>(stride - uint64_t{width_} * 3);
     for (uint32_t y = 0; y < height_; ++y) {
-        uint8_t* row = rows + y * rowBytes;
+        uint8_t* row = rows + y * stride;
         layout.convert(source + y * sourceStride, row, width_);
         std::memset(row + uint64_t{width_} * 3, 0, padding);
     }

@@ -5,13 +5,17 @@
 #include <cstdint>
 #include <limits>
 
+#include "raster/image_desc.h"
+
 namespace dicomio3 {
 
-constexpr uint64_t RowBytes(uint64_t width) { return (width * 3 + 3) / 4 * 4; }
+constexpr uint64_t RowStride(uint64_t width) {
+    return static_cast<uint64_t>(imageio3::DibStride(static_cast<int64_t>(width), 24));
+}
 
 constexpr bool FitsPixelRows(uint64_t width, uint64_t height) {
     constexpr uint64_t kLimit = std::numeric_limits<uint32_t>::max();
-    return width > 0 && height > 0 && width <= kLimit && RowBytes(width) <= kLimit / height;
+    return width > 0 && height > 0 && width <= kLimit && RowStride(width) <= kLimit / height;
 }
 
 }  // namespace dicomio3

@@ -19,10 +19,10 @@ using imageio3::SourceOf;
 // A 24-bit destination of its own, pre-filled with 0xEE so untouched bytes show.
 struct Destination {
     Destination(int32_t width, int32_t height)
-        : bytes(static_cast<size_t>(imageio3::DocumentStride24(width) * height), 0xEE) {
+        : bytes(static_cast<size_t>(imageio3::DocumentStride(width, 3) * height), 0xEE) {
         desc.width = width;
         desc.height = height;
-        desc.stride = static_cast<int32_t>(imageio3::DocumentStride24(width));
+        desc.stride = static_cast<int32_t>(imageio3::DocumentStride(width, 3));
         desc.bitsPerPixel = 24;
         desc.bits = bytes.data();
     }
@@ -103,7 +103,7 @@ TEST(RowExpanders, DirectDepthsFlipRowsAndWriteOnlyPixelBytes) {
     };
     for (const Case& c : cases) {
         const BITMAPINFO info = Header(3, 2, c.bitCount);
-        const auto stride = static_cast<size_t>(imageio3::SourceRowBytes(c.bitCount, 3));
+        const auto stride = static_cast<size_t>(imageio3::DibStride(3, c.bitCount));
         const std::vector<uint8_t> rows = codectest::Rows(stride, {c.bottom, c.top});
         Destination destination(3, 2);
         ASSERT_EQ(ExpandRows(SourceOf(info, rows.data()), destination.desc), 1);
@@ -190,7 +190,7 @@ TEST(RowExpanders, SourceRowLengths) {
     };
     for (const Case& c : {Case{32, 5, 20}, Case{24, 5, 16}, Case{16, 5, 12}, Case{8, 5, 8}, Case{4, 5, 4},
                           Case{4, 9, 8}, Case{2, 17, 8}, Case{1, 9, 4}, Case{1, 33, 8}})
-        EXPECT_EQ(imageio3::SourceRowBytes(c.bitCount, c.width), c.bytes) << c.bitCount << " " << c.width;
+        EXPECT_EQ(imageio3::DibStride(c.width, c.bitCount), c.bytes) << c.bitCount << " " << c.width;
 }
 
 }  // namespace

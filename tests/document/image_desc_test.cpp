@@ -21,9 +21,6 @@ TEST(Stride, DocumentRowsAreEvenAndDibRowsAMultipleOfFour) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.bitsPerPixel);
         EXPECT_EQ(DocumentStride(c.width, (c.bitsPerPixel + 7) / 8), c.document);
-        if (c.bitsPerPixel == 24) {
-            EXPECT_EQ(DocumentStride24(c.width), c.document);
-        }
         EXPECT_EQ(DibStride(c.width, c.bitsPerPixel), c.dib);
     }
 }

@@ -12,7 +12,4 @@ inline bool HostRasterHolds(const ImageDesc& host, int64_t width, int64_t height
     return host.bits && host.width >= width && host.height >= height && host.stride >= rowBytes;
 }
 
-// Bytes of one row of `width` pixels at `bitsPerPixel`.
-inline int64_t RowBytes(int64_t width, int64_t bitsPerPixel) { return (width * bitsPerPixel + 7) / 8; }
-
 }  // namespace imageio3

@@ -46,6 +46,12 @@ struct ImageDesc {
     uint8_t* bits;
 };
 
+// The stride of the rasters the module hands out and takes (the document layout):
+// width x bytesPerPixel rounded up to an even byte count.
+constexpr int64_t DocumentStride(int64_t width, int64_t bytesPerPixel) {
+    return ((width * bytesPerPixel + 1) / 2) * 2;
+}
+
 struct OpenRequest {
     uint32_t size;         // 88
     uint8_t depthMode;     // 0: codec pictures as 24 bits; 1: their own depth

@@ -1,5 +1,6 @@
-// Raster layout rules: the document layout (top row first, even stride) and the
-// DIB layout (bottom row first, stride a multiple of four).
+// Raster layout rules: the document layout (top row first, even stride:
+// DocumentStride of the public header) and the DIB layout (bottom row first,
+// stride a multiple of four).
 #pragma once
 
 #include <cstddef>
@@ -12,15 +13,13 @@ namespace imageio3 {
 // reserved 0, planes 1, 24 bits per pixel.
 void SetDefaults24(ImageDesc& desc);
 
-// ((width x bytesPerPixel + 1) / 2) x 2.
-constexpr int64_t DocumentStride(int64_t width, int64_t bytesPerPixel) {
-    return ((width * bytesPerPixel + 1) / 2) * 2;
-}
-constexpr int64_t DocumentStride24(int64_t width) { return (width * 3 + 1) & ~int64_t{1}; }
 // ((width x bitsPerPixel + 31) / 32) x 4.
 constexpr int64_t DibStride(int64_t width, int64_t bitsPerPixel) {
     return ((width * bitsPerPixel + 31) / 32) * 4;
 }
+
+// The bytes the pixels of one row take, without the row's alignment bytes.
+constexpr int64_t RowPixelBytes(int64_t width, int64_t bitsPerPixel) { return (width * bitsPerPixel + 7) / 8; }
 
 // stride x height as a byte count when both are non-negative and the product fits
 // the 32-bit fields of the descriptor; -1 otherwise.

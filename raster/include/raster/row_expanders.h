@@ -29,9 +29,6 @@ struct DibSource {
     bool topRowFirst = false;       // rows in delivery order: the first row in memory is the top
 };
 
-// Source row length in bytes for a width at a depth.
-int64_t SourceRowBytes(int32_t bitCount, int64_t width);
-
 // The rows described by a BITMAPINFO: its depth and compression, the three
 // bit-field masks after the header, and a colour table of biClrUsed entries when
 // that is 1 to 256, else of 1 << biBitCount entries (none above 8 bits).
@@ -40,7 +37,7 @@ DibSource SourceOf(const BITMAPINFO& info, const uint8_t* rows);
 // Writes destination.height rows of destination.width pixels into destination.bits
 // at destination.stride, source row r to destination row height - 1 - r (row r with
 // topRowFirst); only pixel
-// bytes are written. The source holds SourceRowBytes x height bytes. 16-bit bit
+// bytes are written. The source holds DibStride x height bytes. 16-bit bit
 // fields take any masks: each channel is scaled to 8 bits by its own mask, which
 // for 5-6-5, 5-5-5 and 4-4-4 leaves the low-order bits 0. Returns 0 for a depth
 // without an expander and for 16-bit data with a compression other than 0 and 3;
