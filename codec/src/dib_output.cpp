@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "raster/row_expanders.h"
+
 namespace imgcodec {
 
 bool BeginOutput(DecodedImage& out, int64_t width, int64_t height, int bitCount, DecodeWhat what) {
@@ -43,17 +45,11 @@ bool ExpandIndexedToBgr(DecodedImage& out) {
     if (h.biBitCount > 8) return true;
     DecodedImage bgr;
     if (!BeginOutput(bgr, h.biWidth, h.biHeight, 24, DecodeWhat::Image)) return false;
-    const size_t width = static_cast<size_t>(h.biWidth);
-    for (size_t y = 0; y < static_cast<size_t>(h.biHeight); ++y) {
-        const uint8_t* source = OutputRow(out, y);
-        uint8_t* target = OutputRow(bgr, y);
-        for (size_t x = 0; x < width; ++x) {
-            const RGBQUAD& colour = out.info.bmiColors[PackedIndex(source, x, h.biBitCount)];
-            target[3 * x] = colour.rgbBlue;
-            target[3 * x + 1] = colour.rgbGreen;
-            target[3 * x + 2] = colour.rgbRed;
-        }
-    }
+    imageio3::DibSource source = imageio3::SourceOf(out.info, out.bits.data());
+    source.topRowFirst = true;
+    const imageio3::ImageDesc target{0, h.biWidth, h.biHeight, static_cast<int32_t>(OutputStride(bgr)), 1, 24,
+                                     bgr.bits.data()};
+    if (!imageio3::ExpandRows(source, target)) return false;
     bgr.info.bmiHeader.biXPelsPerMeter = h.biXPelsPerMeter;
     bgr.info.bmiHeader.biYPelsPerMeter = h.biYPelsPerMeter;
     out.info = bgr.info;

@@ -22,14 +22,6 @@ inline uint8_t* OutputRow(DecodedImage& out, size_t row) { return out.bits.data(
 // 16-bit rows described by bit-field masks (red, green, blue) after the header.
 void SetBitFields16(BITMAPINFO& info, uint32_t red, uint32_t green, uint32_t blue);
 
-// The colour-table index of pixel x in a row of 1-, 2-, 4- or 8-bit pixels,
-// the leftmost pixel in the highest-order bits of a byte.
-inline uint8_t PackedIndex(const uint8_t* row, size_t x, int bits) {
-    const size_t bit = x * static_cast<size_t>(bits);
-    const int shift = 8 - bits - static_cast<int>(bit % 8);
-    return static_cast<uint8_t>((row[bit / 8] >> shift) & ((1u << bits) - 1));
-}
-
 // Replaces indexed rows by 24-bit BGR rows through the colour table; a 24-bit
 // image is left as it is. False when memory is short.
 bool ExpandIndexedToBgr(DecodedImage& out);

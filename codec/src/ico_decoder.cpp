@@ -10,6 +10,7 @@
 #include "format_table.h"
 #include "le_read.h"
 #include "png_decoder.h"
+#include "raster/packed_rows.h"
 
 namespace imgcodec {
 namespace {
@@ -73,7 +74,11 @@ struct AndMask {
     std::span<const uint8_t> bits;  // empty when the entry holds no full mask
     size_t stride = 0;
 
-    bool Set(size_t row, size_t x) const { return PackedIndex(bits.data() + row * stride, x, 1) != 0; }
+    // Calls visit(x, bit) for the first `width` pixels of mask row `row`.
+    template <class Visit>
+    void ForEachBit(size_t row, size_t width, Visit&& visit) const {
+        imageio3::ForEachIndex<1>(bits.data() + row * stride, static_cast<int64_t>(width), visit);
+    }
 };
 
 AndMask FindMask(std::span<const uint8_t> data, uint64_t maskOffset, const DibHeader& header) {
@@ -86,10 +91,10 @@ AndMask FindMask(std::span<const uint8_t> data, uint64_t maskOffset, const DibHe
 
 bool MasksAnything(const AndMask& mask, size_t width, size_t height) {
     if (mask.bits.empty()) return false;
-    for (size_t row = 0; row < height; ++row)
-        for (size_t x = 0; x < width; ++x)
-            if (mask.Set(row, x)) return true;
-    return false;
+    bool masked = false;
+    for (size_t row = 0; row < height && !masked; ++row)
+        mask.ForEachBit(row, width, [&masked](int64_t, unsigned bit) { masked = masked || bit != 0; });
+    return masked;
 }
 
 bool ApplyMask(const AndMask& mask, bool topDown, DecodedImage& out) {
@@ -98,7 +103,7 @@ bool ApplyMask(const AndMask& mask, bool topDown, DecodedImage& out) {
     const size_t height = static_cast<size_t>(out.info.bmiHeader.biHeight);
     for (size_t row = 0; row < height; ++row) {
         uint8_t* alpha = out.alpha.data() + (topDown ? row : height - 1 - row) * width;
-        for (size_t x = 0; x < width; ++x) alpha[x] = mask.Set(row, x) ? 0 : 255;
+        mask.ForEachBit(row, width, [alpha](int64_t x, unsigned bit) { alpha[x] = bit ? 0 : 255; });
     }
     SettleAlpha(out);
     return true;

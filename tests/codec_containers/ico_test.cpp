@@ -38,6 +38,28 @@ TEST(IcoDecoder, AndMaskBecomesTheAlphaPlane) {
     EXPECT_EQ(DecodeHeaderOnly(ico, "ico")->biBitCount, 24);
 }
 
+TEST(IcoDecoder, MaskedIndexedPixelsKeepTheirPlacesAndColours) {
+    // 2 x 2 at 4 bits: bottom row indexes 1, 2; top row 3, 0 with its right pixel masked.
+    DibSpec spec;
+    spec.width = 2;
+    spec.height = 4;
+    spec.bitCount = 4;
+    spec.clrUsed = 4;
+    spec.palette = {RGBQUAD{}, RGBQUAD{10, 20, 30, 0}, RGBQUAD{40, 50, 60, 0}, RGBQUAD{70, 80, 90, 0}};
+    spec.pixels = {0x12, 0, 0, 0, 0x30, 0, 0, 0, 0, 0, 0, 0, 0x40, 0, 0, 0};
+    const auto decoded = DecodeBytes(MakeIco({{2, 2, 4, MakeDib(spec)}}));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->info.bmiHeader.biBitCount, 24);
+    EXPECT_EQ(decoded->Bgr(0, 0), (BgrPixel{70, 80, 90}));
+    EXPECT_EQ(decoded->Bgr(1, 0), (BgrPixel{255, 255, 255}));
+    EXPECT_EQ(decoded->Bgr(0, 1), (BgrPixel{10, 20, 30}));
+    EXPECT_EQ(decoded->Bgr(1, 1), (BgrPixel{40, 50, 60}));
+    EXPECT_EQ(decoded->Alpha(0, 0), 255);
+    EXPECT_EQ(decoded->Alpha(1, 0), 0);
+    EXPECT_EQ(decoded->Alpha(0, 1), 255);
+    EXPECT_EQ(decoded->Alpha(1, 1), 255);
+}
+
 TEST(IcoDecoder, WithoutMaskedPixelsTheEntryKeepsItsDepth) {
     const Bytes ico = MakeIco({{2, 2, 8, IconDib8(2, {0, 0})}});
     const auto decoded = DecodeBytes(ico);
