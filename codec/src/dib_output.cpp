@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "raster/info_header.h"
 #include "raster/row_expanders.h"
 
 namespace imgcodec {
@@ -12,14 +13,8 @@ bool BeginOutput(DecodedImage& out, int64_t width, int64_t height, int bitCount,
     const size_t size = CheckedDibSize(width, height, bitCount);
     if (size == 0) return false;
     auto& h = out.info.bmiHeader;
-    h = BITMAPINFOHEADER{};
-    h.biSize = sizeof(BITMAPINFOHEADER);
-    h.biWidth = static_cast<int32_t>(width);
-    h.biHeight = static_cast<int32_t>(height);
-    h.biPlanes = 1;
-    h.biBitCount = static_cast<uint16_t>(bitCount);
-    h.biCompression = BI_RGB;
-    h.biSizeImage = static_cast<uint32_t>(size);
+    h = imageio3::InfoHeader(static_cast<int32_t>(width), static_cast<int32_t>(height), static_cast<uint16_t>(bitCount),
+                             static_cast<uint32_t>(size));
     h.biClrUsed = bitCount <= 8 ? 1u << bitCount : 0;
     if (what == DecodeWhat::Header) return true;
     out.bits = PixelBuffer::Allocate(size);

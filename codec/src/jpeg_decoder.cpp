@@ -4,10 +4,10 @@
 #include <array>
 #include <span>
 
-#include "bgr24_header.h"
 #include "exif_segment.h"
 #include "format_table.h"
 #include "jpeg_session.h"
+#include "raster/info_header.h"
 
 namespace imgcodec {
 namespace {
@@ -55,7 +55,7 @@ const ColourPath* PathFor(J_COLOR_SPACE source) {
 }
 
 // JFIF density when it has a unit, else the EXIF resolution, else unknown.
-Resolution FileResolution(const jpeg_decompress_struct& info, Input in) {
+imageio3::PelsPerMetre FileResolution(const jpeg_decompress_struct& info, Input in) {
     if (info.saw_JFIF_marker && (info.density_unit == 1 || info.density_unit == 2)) {
         const auto unit = info.density_unit == 1 ? ResolutionUnit::Inch : ResolutionUnit::Centimetre;
         return {PixelsPerMetre(info.X_density, unit), PixelsPerMetre(info.Y_density, unit)};
@@ -120,11 +120,11 @@ unsigned ReductionFor(const jpeg_decompress_struct& info, MinimumSize atLeast) {
 }
 
 // Fewer pixels over the same print size.
-Resolution Reduced(Resolution resolution, unsigned reduction) {
+imageio3::PelsPerMetre Reduced(imageio3::PelsPerMetre resolution, unsigned reduction) {
     const auto reduce = [reduction](int32_t pelsPerMeter) {
         return static_cast<int32_t>((int64_t{pelsPerMeter} + reduction / 2) / reduction);
     };
-    return {reduce(resolution.xPelsPerMeter), reduce(resolution.yPelsPerMeter)};
+    return {reduce(resolution.x), reduce(resolution.y)};
 }
 
 // The whole picture, or with `atLeast` the smallest picture a reduction gives
@@ -140,7 +140,10 @@ bool DecodeAt(Input in, DecodeWhat what, const MinimumSize* atLeast, DecodedImag
     const JDIMENSION width = ReducedSide(info.image_width, reduction);
     const JDIMENSION height = ReducedSide(info.image_height, reduction);
     const size_t size = CheckedDibSize(width, height, 24);
-    DescribeBgr24(out.info, width, height, size, Reduced(FileResolution(info, in), reduction));
+    out.info = BITMAPINFO{};
+    out.info.bmiHeader = imageio3::InfoHeader(static_cast<int32_t>(width), static_cast<int32_t>(height), 24,
+                                              static_cast<uint32_t>(size),
+                                              Reduced(FileResolution(info, in), reduction));
     if (what == DecodeWhat::Header) return true;
 
     info.scale_num = 1;

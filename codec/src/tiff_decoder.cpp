@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "bgr24_header.h"
 #include "format_table.h"
+#include "raster/info_header.h"
 #include "resolution.h"
 #include "tiff_io.h"
 
@@ -33,7 +33,7 @@ private:
     bool begun_ = false;
 };
 
-Resolution FileResolution(TIFF* tiff) {
+imageio3::PelsPerMetre FileResolution(TIFF* tiff) {
     float x = 0;
     float y = 0;
     uint16_t unit = RESUNIT_INCH;
@@ -127,7 +127,9 @@ bool DecodeTiff(Input in, DecodeWhat what, DecodedImage& out) {
     const size_t size = CheckedDibSize(width, height, 24);
     char message[1024];
     if (size == 0 || !TIFFRGBAImageOK(tiff, message)) return false;
-    DescribeBgr24(out.info, width, height, size, FileResolution(tiff));
+    out.info = BITMAPINFO{};
+    out.info.bmiHeader = imageio3::InfoHeader(static_cast<int32_t>(width), static_cast<int32_t>(height), 24,
+                                              static_cast<uint32_t>(size), FileResolution(tiff));
     if (what == DecodeWhat::Header) return true;
     return ReadPixels(tiff, width, height, out);
 }

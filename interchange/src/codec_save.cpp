@@ -10,19 +10,6 @@ namespace {
 
 constexpr int kMakerValueCount = 10;
 
-void FillHeader(BITMAPINFOHEADER& header, const ImageDesc& raster, int64_t dibStride,
-                PelsPerMetre resolution) {
-    header.biSize = sizeof(BITMAPINFOHEADER);
-    header.biWidth = raster.width;
-    header.biHeight = raster.height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
-    header.biSizeImage = static_cast<uint32_t>(dibStride * raster.height);
-    header.biXPelsPerMeter = resolution.x;
-    header.biYPelsPerMeter = resolution.y;
-}
-
 void ApplyJpegSettings(CodecImage& codec, const JpegSettings& jpeg) {
     codec.jpegQuality = jpeg.quality;
     if (!jpeg.makerValues) return;
@@ -37,7 +24,8 @@ int32_t EncodeWithCodec(const Services& services, const char* path, const ImageD
     auto headerMemory = platform::PageBuffer::Allocate(sizeof(BITMAPINFO));
     if (!headerMemory) return 0;
     auto* info = new (headerMemory.data()) BITMAPINFO{};
-    FillHeader(info->bmiHeader, raster, dibStride, resolution);
+    info->bmiHeader =
+        InfoHeader(raster.width, raster.height, 24, static_cast<uint32_t>(dibStride * raster.height), resolution);
 
     auto pixels = platform::PageBuffer::Allocate(static_cast<size_t>(dibStride * raster.height));
     if (!pixels) return 0;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "raster/image_desc.h"
+#include "raster/info_header.h"
 #include "raster/row_expanders.h"
 
 namespace imageio3 {
@@ -67,15 +68,9 @@ int32_t MemoryCoder::Encode(uint8_t** buffer, int32_t* length, int32_t type, con
     CodecImage* codec = Codec();
     if (!codec || !buffer || !length || !IsEncodable(raster)) return 0;
     BITMAPINFO header{};
-    auto& h = header.bmiHeader;
-    h.biSize = sizeof(BITMAPINFOHEADER);
-    h.biWidth = raster->width;
-    h.biHeight = raster->height;
-    h.biPlanes = 1;
-    h.biBitCount = static_cast<uint16_t>(raster->bitsPerPixel);
-    h.biCompression = BI_RGB;
     // The codec walks the rows biSizeImage / height bytes apart.
-    h.biSizeImage = static_cast<uint32_t>(int64_t{raster->stride} * raster->height);
+    header.bmiHeader = InfoHeader(raster->width, raster->height, static_cast<uint16_t>(raster->bitsPerPixel),
+                                  static_cast<uint32_t>(int64_t{raster->stride} * raster->height));
 
     const auto qualityByte = static_cast<uint8_t>(quality & 0xFF);
     if (static_cast<uint32_t>(type) == kJpegType && qualityByte >= 1 && qualityByte <= 100)

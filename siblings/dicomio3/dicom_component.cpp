@@ -5,6 +5,7 @@
 
 #include "protocol/component_base.h"
 #include "protocol/sibling_slots.h"
+#include "raster/info_header.h"
 #include "dcmtk_runtime.h"
 #include "dicom_picture.h"
 #include "secondary_capture.h"
@@ -52,14 +53,8 @@ uint32_t IMAGEIO3_SLOT OpenDicomSlot(ComponentBase* self, char* path) {
 int32_t IMAGEIO3_SLOT GetDicomInfoSlot(ComponentBase* self, BITMAPINFO* info) {
     const DicomPicture* picture = AsDicom(self).picture.get();
     if (!picture || !info) return 0;
-    BITMAPINFOHEADER& header = info->bmiHeader;
-    header.biSize = sizeof(BITMAPINFOHEADER);
-    header.biWidth = static_cast<int32_t>(picture->width());
-    header.biHeight = static_cast<int32_t>(picture->height());
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
-    header.biSizeImage = picture->pixelDataSize();
+    info->bmiHeader = imageio3::InfoHeader(static_cast<int32_t>(picture->width()),
+                                           static_cast<int32_t>(picture->height()), 24, picture->pixelDataSize());
     return 1;
 }
 

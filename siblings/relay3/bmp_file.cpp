@@ -1,22 +1,14 @@
 #include "bmp_file.h"
 
-#include <cstring>
 #include <limits>
+
+#include "raster/image_desc.h"
+#include "raster/info_header.h"
 
 namespace relay3 {
 namespace {
 
-constexpr uint32_t kFileHeaderSize = 14;
-constexpr uint32_t kInfoHeaderSize = 40;
 constexpr int32_t kPixelsPerMetre = 2835;  // 72 dpi
-
-void Put16(uint8_t* at, uint16_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-void Put32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 }  // namespace
 
@@ -27,31 +19,18 @@ bool Usable(const imageio3::ImageDesc* raster) {
 
 std::optional<std::vector<uint8_t>> EncodeBmp(const imageio3::ImageDesc& raster) {
     if (!Usable(&raster)) return std::nullopt;
-    const uint64_t rowBytes = uint64_t{static_cast<uint32_t>(raster.width)} * 3;
-    const uint64_t fileStride = (rowBytes + 3) & ~uint64_t{3};
-    const uint64_t imageBytes = fileStride * static_cast<uint32_t>(raster.height);
-    const uint64_t fileBytes = kFileHeaderSize + kInfoHeaderSize + imageBytes;
+    const int64_t fileStride = imageio3::DibStride(raster.width, 24);
+    const uint64_t imageBytes = static_cast<uint64_t>(fileStride) * static_cast<uint32_t>(raster.height);
+    const uint64_t fileBytes = imageio3::kBmpHeadersBytes + imageBytes;
     if (fileBytes > std::numeric_limits<int32_t>::max()) return std::nullopt;
 
     std::vector<uint8_t> file(fileBytes, 0);
-    uint8_t* h = file.data();
-    h[0] = 'B';
-    h[1] = 'M';
-    Put32(h + 2, static_cast<uint32_t>(fileBytes));
-    Put32(h + 10, kFileHeaderSize + kInfoHeaderSize);
-    uint8_t* info = h + kFileHeaderSize;
-    Put32(info, kInfoHeaderSize);
-    Put32(info + 4, static_cast<uint32_t>(raster.width));
-    Put32(info + 8, static_cast<uint32_t>(raster.height));  // positive: bottom row first
-    Put16(info + 12, 1);
-    Put16(info + 14, 24);
-    Put32(info + 20, static_cast<uint32_t>(imageBytes));
-    Put32(info + 24, kPixelsPerMetre);
-    Put32(info + 28, kPixelsPerMetre);
-    uint8_t* rows = info + kInfoHeaderSize;
-    for (int64_t y = 0; y < raster.height; ++y)
-        std::memcpy(rows + static_cast<uint64_t>(raster.height - 1 - y) * fileStride, raster.bits + y * raster.stride,
-                    rowBytes);
+    // A positive height: the bottom row comes first.
+    imageio3::WriteBmpHeaders(file.data(), imageio3::InfoHeader(raster.width, raster.height, 24,
+                                                                static_cast<uint32_t>(imageBytes),
+                                                                {kPixelsPerMetre, kPixelsPerMetre}));
+    imageio3::CopyRows(raster.bits, raster.stride, file.data() + imageio3::kBmpHeadersBytes, fileStride,
+                       int64_t{raster.width} * 3, raster.height, imageio3::RowOrder::Flip);
     return file;
 }
 

@@ -134,6 +134,7 @@ TEST(BmpEncode, WritesTheHeaderWithPixelsPerMetreAndTheRowsAsGiven) {
     EXPECT_EQ(bytes[0], 'B');
     EXPECT_EQ(bytes[1], 'M');
     EXPECT_EQ(u32(2), bytes.size());
+    EXPECT_EQ(u32(6), 0u);
     EXPECT_EQ(u32(10), 54u);
     EXPECT_EQ(u32(14), 40u);
     EXPECT_EQ(u32(18), 5u);
@@ -144,6 +145,8 @@ TEST(BmpEncode, WritesTheHeaderWithPixelsPerMetreAndTheRowsAsGiven) {
     EXPECT_EQ(u32(34), 48u);
     EXPECT_EQ(u32(38), 11810u);
     EXPECT_EQ(u32(42), 3937u);
+    EXPECT_EQ(u32(46), 0u);
+    EXPECT_EQ(u32(50), 0u);
     EXPECT_TRUE(std::equal(dib.bits.begin(), dib.bits.end(), bytes.begin() + 54));
 }
 

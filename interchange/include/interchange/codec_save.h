@@ -5,13 +5,9 @@
 
 #include "document/services.h"
 #include "imageio3/imageio3.h"
+#include "raster/info_header.h"
 
 namespace imageio3 {
-
-struct PelsPerMetre {
-    int32_t x;
-    int32_t y;
-};
 
 // What only a JPEG save takes.
 struct JpegSettings {
