@@ -12,13 +12,14 @@
 namespace imgcodec {
 namespace {
 
-// One colour channel of a bit-field pixel, scaled to 8 bits.
-struct Channel {
+// One colour channel of a bit-field pixel, scaled over the full 0-255 range
+// (the largest field value gives 255).
+struct ScaledChannel {
     uint32_t mask = 0;
     int shift = 0;
     uint32_t max = 0;
 
-    explicit Channel(uint32_t m) : mask(m), shift(m ? std::countr_zero(m) : 0), max(m ? m >> shift : 0) {}
+    explicit ScaledChannel(uint32_t m) : mask(m), shift(m ? std::countr_zero(m) : 0), max(m ? m >> shift : 0) {}
 
     uint8_t operator()(uint32_t pixel) const {
         const uint32_t value = (pixel & mask) >> shift;
@@ -31,7 +32,7 @@ struct Channel {
 struct RowContext {
     size_t width;
     size_t pixelBytes;  // bytes holding the pixels of one source row
-    Channel red, green, blue, alpha;
+    ScaledChannel red, green, blue, alpha;
 };
 
 using RowConverter = void (*)(const uint8_t* source, uint8_t* target, uint8_t* alpha, const RowContext& context);
@@ -98,8 +99,8 @@ bool DecodeRows(const DibHeader& header, std::span<const uint8_t> pixels, Decode
     const bool withAlpha = header.bitCount == 32 && header.masks.alpha != 0;
     if (withAlpha && !AllocateAlpha(out)) return false;
     const RowContext context{static_cast<size_t>(header.width), static_cast<size_t>(pixelBytes),
-                             Channel(header.masks.red), Channel(header.masks.green), Channel(header.masks.blue),
-                             Channel(header.masks.alpha)};
+                             ScaledChannel(header.masks.red),  ScaledChannel(header.masks.green),
+                             ScaledChannel(header.masks.blue), ScaledChannel(header.masks.alpha)};
     const size_t width = context.width;
     for (size_t row = 0; row < height; ++row) {
         const size_t outRow = header.topDown ? row : height - 1 - row;

@@ -58,11 +58,11 @@ const ColourPath* PathFor(J_COLOR_SPACE source) {
 imageio3::PelsPerMetre FileResolution(const jpeg_decompress_struct& info, Input in) {
     if (info.saw_JFIF_marker && (info.density_unit == 1 || info.density_unit == 2)) {
         const auto unit = info.density_unit == 1 ? ResolutionUnit::Inch : ResolutionUnit::Centimetre;
-        return {PixelsPerMetre(info.X_density, unit), PixelsPerMetre(info.Y_density, unit)};
+        return {NearestPixelsPerMetre(info.X_density, unit), NearestPixelsPerMetre(info.Y_density, unit)};
     }
     if (const auto segment = FindExifSegment(in))
         if (const auto exif = FindExifResolution(*segment))
-            return {PixelsPerMetre(exif->x, exif->unit), PixelsPerMetre(exif->y, exif->unit)};
+            return {NearestPixelsPerMetre(exif->x, exif->unit), NearestPixelsPerMetre(exif->y, exif->unit)};
     return {};
 }
 

@@ -28,8 +28,8 @@ bool WriteRows(JpegCompressor& jpeg, const EncodeSource& source) {
 
 bool EncodeJpeg(const EncodeSource& source, const EncodeSettings& settings, std::vector<uint8_t>& out) {
     const auto& header = source.header->bmiHeader;
-    uint16_t xDpi = DotsPerInch(header.biXPelsPerMeter);
-    uint16_t yDpi = DotsPerInch(header.biYPelsPerMeter);
+    uint16_t xDpi = NearestDotsPerInch(header.biXPelsPerMeter);
+    uint16_t yDpi = NearestDotsPerInch(header.biYPelsPerMeter);
     if (xDpi == 0 || yDpi == 0) xDpi = yDpi = 0;  // unknown: JFIF aspect ratio 1:1, no EXIF resolution
 
     std::vector<uint8_t> exif;

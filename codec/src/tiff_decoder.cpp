@@ -41,7 +41,7 @@ imageio3::PelsPerMetre FileResolution(TIFF* tiff) {
     TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
     if (unit != RESUNIT_INCH && unit != RESUNIT_CENTIMETER) return {};
     const auto scale = unit == RESUNIT_INCH ? ResolutionUnit::Inch : ResolutionUnit::Centimetre;
-    return {PixelsPerMetre(x, scale), PixelsPerMetre(y, scale)};
+    return {NearestPixelsPerMetre(x, scale), NearestPixelsPerMetre(y, scale)};
 }
 
 // libtiff premultiplies unassociated alpha. Declaring it associated makes libtiff

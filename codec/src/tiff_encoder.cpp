@@ -9,8 +9,8 @@ namespace {
 
 bool WriteTags(TIFF* tiff, const EncodeSource& source) {
     const auto& header = source.header->bmiHeader;
-    const uint16_t xDpi = DotsPerInch(header.biXPelsPerMeter);
-    const uint16_t yDpi = DotsPerInch(header.biYPelsPerMeter);
+    const uint16_t xDpi = NearestDotsPerInch(header.biXPelsPerMeter);
+    const uint16_t yDpi = NearestDotsPerInch(header.biYPelsPerMeter);
     const bool tagged = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, source.width()) &&
                         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, source.height()) &&
                         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) &&

@@ -11,7 +11,7 @@ bool DenominatorsValid(const SaveRequest& request) {
     return request.xResolutionDenominator != 0 && request.yResolutionDenominator != 0;
 }
 
-int32_t DotsPerInch(uint32_t numerator, uint32_t denominator) {
+int32_t WholeDotsPerInch(uint32_t numerator, uint32_t denominator) {
     return static_cast<int32_t>(numerator / denominator);
 }
 
@@ -26,8 +26,8 @@ int32_t SaveFile(const Services& services, const char* path, const ImageDesc* ra
 
     if (!request || !DenominatorsValid(*request)) return 0;
     const PelsPerMetre resolution{
-        PixelsPerMetre(DotsPerInch(request->xResolutionNumerator, request->xResolutionDenominator)),
-        PixelsPerMetre(DotsPerInch(request->yResolutionNumerator, request->yResolutionDenominator))};
+        StoredPixelsPerMetre(WholeDotsPerInch(request->xResolutionNumerator, request->xResolutionDenominator)),
+        StoredPixelsPerMetre(WholeDotsPerInch(request->yResolutionNumerator, request->yResolutionDenominator))};
     const JpegSettings jpeg{request->quality,
                             request->makerExifFlag != 0 ? request->makerExifValues : nullptr};
     const JpegSettings* settings = format == SaveFormat::Jpeg ? &jpeg : nullptr;
@@ -40,7 +40,7 @@ int32_t SaveWithResolutions(const Services& services, const char* path, ImageDes
     if (format == SaveFormat::None || !IsSavableRaster(&raster)) return 0;
     if (format == SaveFormat::Dicom) return SaveDicomFile(path, raster);
     return EncodeWithCodec(services, path, raster,
-                           {PixelsPerMetre(xResolution), PixelsPerMetre(yResolution)}, nullptr);
+                           {StoredPixelsPerMetre(xResolution), StoredPixelsPerMetre(yResolution)}, nullptr);
 }
 
 }  // namespace imageio3

@@ -40,7 +40,7 @@ SaveFormat SaveFormatOf(const char* path) {
     return SaveFormat::None;
 }
 
-int32_t PixelsPerMetre(int32_t dotsPerInch) {
+int32_t StoredPixelsPerMetre(int32_t dotsPerInch) {
     constexpr double kInchesPerCentimetre = 0.39370078740157477;
     if (dotsPerInch == 300) return 11810;
     if (dotsPerInch == 403) return 15746;

@@ -46,13 +46,13 @@ int32_t Expand24(const DibSource& source, const ImageDesc& destination) {
 
 // One colour channel of a 16-bit pixel: its bits taken out by the mask, then
 // widened (low-order bits 0) or narrowed to 8 bits.
-struct Channel {
+struct ShiftedChannel {
     unsigned mask = 0;
     int shift = 0;
     int widen = 0;
     int narrow = 0;
 
-    explicit Channel(uint32_t fieldMask) : mask(fieldMask & 0xFFFF) {
+    explicit ShiftedChannel(uint32_t fieldMask) : mask(fieldMask & 0xFFFF) {
         if (mask == 0) return;
         shift = std::countr_zero(mask);
         const int bits = std::bit_width(mask) - shift;
@@ -80,7 +80,7 @@ int32_t Expand16(const DibSource& source, const ImageDesc& destination) {
                                      [&](const Layout16& l) { return l.compression == source.compression; });
     if (layout == kLayouts16.end()) return 0;
     const auto& masks = layout->masksFromHeader ? std::to_array(source.masks) : layout->fixedMasks;
-    const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
+    const ShiftedChannel red(masks[0]), green(masks[1]), blue(masks[2]);
     const int64_t width = destination.width;
     ForEachRow(source, destination, [&](const uint8_t* from, uint8_t* to) {
         for (int64_t x = 0; x < width; ++x, to += 3) {

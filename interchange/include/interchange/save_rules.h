@@ -16,7 +16,7 @@ SaveFormat SaveFormatOf(const char* path);
 
 // 300 and 403 dpi keep the values stored files have always carried (11810 and
 // 15746); every other resolution is converted at 100 / 2.54 and truncated.
-int32_t PixelsPerMetre(int32_t dotsPerInch);
+int32_t StoredPixelsPerMetre(int32_t dotsPerInch);
 
 // A 24-bit document-layout raster with pixels whose row and DIB sizes fit the
 // 32-bit fields of a descriptor.
