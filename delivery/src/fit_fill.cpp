@@ -108,14 +108,13 @@ bool HasPixels(const ImageDesc& s) {
 
 }  // namespace
 
-int32_t FitFill(ComponentRef& kept, const ImageDesc& source, const ImageDesc& host, FitMode mode) {
+int32_t FitFill(ComponentRef& kept, const ImageDesc& source, PictureSize placed, const ImageDesc& host,
+                FitMode mode) {
     if (!UsableHost(host)) return 0;
-    const bool hasPixels = HasPixels(source);
-    const FitCandidate chosen = hasPixels ? FitGeometry(static_cast<uint32_t>(source.width),
-                                                        static_cast<uint32_t>(source.height),
-                                                        static_cast<uint32_t>(host.width),
-                                                        static_cast<uint32_t>(host.height), mode)
-                                          : FitCandidate{};
+    const FitCandidate chosen = HasPixels(source) ? FitGeometry(placed.width, placed.height,
+                                                                static_cast<uint32_t>(host.width),
+                                                                static_cast<uint32_t>(host.height), mode)
+                                                  : FitCandidate{};
     if (chosen.width > INT32_MAX || chosen.height > INT32_MAX) return 0;
     const auto width = static_cast<int64_t>(chosen.width);
     const auto height = static_cast<int64_t>(chosen.height);

@@ -10,7 +10,8 @@ namespace {
 constexpr uint8_t kExifOnly = 2;
 
 enum class AlphaRule { Never, Always, UnlessHost24 };
-using DeliverFn = int32_t (*)(ComponentRef& resampler, const ImageDesc& source, const ImageDesc& host, void* auxiliary);
+using DeliverFn = int32_t (*)(ComponentRef& resampler, const ImageDocument& source, const ImageDesc& host,
+                              void* auxiliary);
 
 // How one delivery mode loads the document and hands it over.
 struct DeliveryMode {
@@ -19,17 +20,17 @@ struct DeliveryMode {
     DeliverFn deliver;
 };
 
-int32_t DeliverAsIs(ComponentRef&, const ImageDesc& source, const ImageDesc& host, void*) {
-    return AsIsCopy(source, host);
+int32_t DeliverAsIs(ComponentRef&, const ImageDocument& source, const ImageDesc& host, void*) {
+    return AsIsCopy(source.desc(), host);
 }
-int32_t DeliverFit(ComponentRef& resampler, const ImageDesc& source, const ImageDesc& host, void*) {
-    return FitFill(resampler, source, host, FitMode::Fit);
+int32_t DeliverFit(ComponentRef& resampler, const ImageDocument& source, const ImageDesc& host, void*) {
+    return FitFill(resampler, source.desc(), source.placedSize(), host, FitMode::Fit);
 }
-int32_t DeliverFill(ComponentRef& resampler, const ImageDesc& source, const ImageDesc& host, void*) {
-    return FitFill(resampler, source, host, FitMode::Fill);
+int32_t DeliverFill(ComponentRef& resampler, const ImageDocument& source, const ImageDesc& host, void*) {
+    return FitFill(resampler, source.desc(), source.placedSize(), host, FitMode::Fill);
 }
-int32_t DeliverAdapted(ComponentRef&, const ImageDesc& source, const ImageDesc& host, void* auxiliary) {
-    return Adapt(source, host, static_cast<const ImageDesc*>(auxiliary));
+int32_t DeliverAdapted(ComponentRef&, const ImageDocument& source, const ImageDesc& host, void* auxiliary) {
+    return Adapt(source.desc(), host, static_cast<const ImageDesc*>(auxiliary));
 }
 
 // Indexed by deliveryMode; the resampling modes pass their own number to the load
@@ -73,7 +74,7 @@ int32_t Read(ReadContext context, const ReadRequest* request, int32_t mode, Imag
     if (request->deliveryMode >= kModes.size() || !raster) return 0;
     if (!document.Load(OptionsFor(request->deliveryMode, *raster))) return 0;
     const DeliverFn deliver = kModes[request->deliveryMode].deliver;
-    const int32_t result = raster->bits ? deliver(context.resampler, document.desc(), *raster, auxiliary) : 1;
+    const int32_t result = raster->bits ? deliver(context.resampler, document, *raster, auxiliary) : 1;
     if (result && request->exifMode != 0) ExifCopyOut(document.exif(), auxiliary);
     return result;
 }

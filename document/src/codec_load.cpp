@@ -42,11 +42,13 @@ bool ThumbnailTooSmall(CodecImage& codec, const ImageDesc& target) {
 // thumbnail, unless it is missing or smaller than the target, else the whole
 // picture, which a fit or fill of a JPEG file lets the codec reduce (no other
 // format reduces, so the others are spared the header read that takes).
-bool Decode(CodecImage& codec, FileKind kind, const char* path, const LoadOptions& options) {
+bool Decode(CodecImage& codec, FileKind kind, const char* path, const LoadOptions& options,
+            std::optional<PictureSize>& reducedFrom) {
     if (options.thumbnailMode == 0) return codec.DecodeImage(path) != 0;
     const auto resampling = options.fitTarget ? ResamplingOf(options.thumbnailMode) : std::nullopt;
     if (codec.DecodeThumbnail(path) && !(resampling && ThumbnailTooSmall(codec, *options.fitTarget))) return true;
-    if (resampling && kind == FileKind::Jpeg) return DecodeForResampling(codec, path, *options.fitTarget, *resampling);
+    if (resampling && kind == FileKind::Jpeg)
+        return DecodeForResampling(codec, path, *options.fitTarget, *resampling, reducedFrom);
     return codec.DecodeImage(path) != 0;
 }
 
@@ -86,25 +88,9 @@ int32_t LoadIntoRaster(ImageDocument& document, const ClaimedSize& size, std::un
     return 1;
 }
 
-}  // namespace
-
-int32_t LoadCodec(ImageDocument& document, FileKind kind, const LoadOptions& options) {
-    std::unique_ptr<CodecImage> codec = document.services().createCodec();
-    if (!codec || !Decode(*codec, kind, document.path().c_str(), options)) return 0;
-
-    const uint32_t reportedBytes = codec->GetImgBitsBufSize();
-    const auto header = platform::PageBuffer::Allocate(sizeof(BITMAPINFO));
-    if (!header) {
-        platform::ShowMessage(kNoInfoMemory);
-        return 0;
-    }
-    auto* info = reinterpret_cast<BITMAPINFO*>(header.data());
-    if (!codec->GetBITMAPINFO(info)) {
-        if (options.thumbnailMode != 0) return MakeFailPicture(document);
-        platform::ShowMessage(kCannotOpen);
-        return 0;
-    }
-
+// The decoded picture, described by `info`, into the document raster.
+int32_t Store(ImageDocument& document, FileKind kind, const LoadOptions& options, const BITMAPINFO* info,
+              uint32_t reportedBytes, std::unique_ptr<CodecImage> codec) {
     const int64_t bytesPerPixel = options.keepAlpha ? KeptBytesPerPixel(info->bmiHeader, codec->alphaPlane) : 3;
     const auto size = CheckClaimedSize(info->bmiHeader, bytesPerPixel);
     if (!size) {
@@ -127,6 +113,31 @@ int32_t LoadCodec(ImageDocument& document, FileKind kind, const LoadOptions& opt
     const CodecPixels decoded{*info, pixels.data(), *size};
     if (options.keepAlpha) return StoreKeepingDepth(document, decoded, std::move(codec));
     return StoreExpanded(document, kind, decoded, std::move(codec));
+}
+
+}  // namespace
+
+int32_t LoadCodec(ImageDocument& document, FileKind kind, const LoadOptions& options) {
+    std::unique_ptr<CodecImage> codec = document.services().createCodec();
+    std::optional<PictureSize> reducedFrom;
+    if (!codec || !Decode(*codec, kind, document.path().c_str(), options, reducedFrom)) return 0;
+
+    const uint32_t reportedBytes = codec->GetImgBitsBufSize();
+    const auto header = platform::PageBuffer::Allocate(sizeof(BITMAPINFO));
+    if (!header) {
+        platform::ShowMessage(kNoInfoMemory);
+        return 0;
+    }
+    auto* info = reinterpret_cast<BITMAPINFO*>(header.data());
+    if (!codec->GetBITMAPINFO(info)) {
+        if (options.thumbnailMode != 0) return MakeFailPicture(document);
+        platform::ShowMessage(kCannotOpen);
+        return 0;
+    }
+
+    const int32_t stored = Store(document, kind, options, info, reportedBytes, std::move(codec));
+    if (stored && reducedFrom) document.PlaceAs(*reducedFrom);
+    return stored;
 }
 
 }  // namespace imageio3

@@ -11,6 +11,10 @@
 namespace imageio3 {
 namespace {
 
+PictureSize OwnSize(const ImageDesc& layout) {
+    return {static_cast<uint32_t>(std::max(layout.width, 0)), static_cast<uint32_t>(std::max(layout.height, 0))};
+}
+
 struct InfoRequest {
     FileKind kind;
     int32_t depthMode;
@@ -97,12 +101,14 @@ void ImageDocument::Describe(const ImageDesc& layout) {
     ReleaseRaster();
     desc_ = layout;
     desc_.bits = nullptr;
+    placed_ = OwnSize(layout);
 }
 
 void ImageDocument::Take(const ImageDesc& layout, platform::PageBuffer raster) {
     raster_ = std::move(raster);
     desc_ = layout;
     desc_.bits = raster_.data();
+    placed_ = OwnSize(layout);
 }
 
 void ImageDocument::ReleaseRaster() {

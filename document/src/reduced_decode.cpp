@@ -7,11 +7,6 @@
 namespace imageio3 {
 namespace {
 
-struct PictureSize {
-    uint32_t width;
-    uint32_t height;
-};
-
 // The size of the picture the codec holds, when it describes one.
 std::optional<PictureSize> HeldSize(CodecImage& codec) {
     BITMAPINFO info{};
@@ -32,17 +27,11 @@ bool Hintable(const FitCandidate& needed) {
     return needed.width > 0 && needed.height > 0 && needed.width <= INT32_MAX && needed.height <= INT32_MAX;
 }
 
-// The delivery places the picture it is given. Near a tie between the upright and
-// the turned placement the reduced picture's own rounding could tip the choice,
-// and the resampler is to shrink it, never enlarge it.
-bool Serves(PictureSize reduced, const FitCandidate& whole, const ImageDesc& target, FitMode mode) {
-    const FitCandidate placed = GeometryOf(reduced, target, mode);
-    return placed.turned == whole.turned && placed.width <= reduced.width && placed.height <= reduced.height;
-}
-
 }  // namespace
 
-bool DecodeForResampling(CodecImage& codec, const char* path, const ImageDesc& target, FitMode mode) {
+bool DecodeForResampling(CodecImage& codec, const char* path, const ImageDesc& target, FitMode mode,
+                         std::optional<PictureSize>& reducedFrom) {
+    reducedFrom.reset();
     // The delivery refuses such a target; nothing is gained by reducing for it.
     if (target.width <= 0 || target.height <= 0) return codec.DecodeImage(path) != 0;
     const std::optional<PictureSize> whole = codec.DecodeImageHeader(path) ? HeldSize(codec) : std::nullopt;
@@ -52,8 +41,13 @@ bool DecodeForResampling(CodecImage& codec, const char* path, const ImageDesc& t
     codec.SetDecodeSizeHint(static_cast<int32_t>(needed.width), static_cast<int32_t>(needed.height));
     if (!codec.DecodeImage(path)) return false;
     const std::optional<PictureSize> decoded = HeldSize(codec);
-    const bool reduced = decoded && (decoded->width != whole->width || decoded->height != whole->height);
-    if (!reduced || Serves(*decoded, needed, target, mode)) return true;
+    if (!decoded || *decoded == *whole) return true;
+    // The resampler is to shrink the reduced picture into the whole picture's
+    // intermediate raster, never enlarge it.
+    if (decoded->width >= needed.width && decoded->height >= needed.height) {
+        reducedFrom = whole;
+        return true;
+    }
     codec.SetDecodeSizeHint(0, 0);
     return codec.DecodeImage(path) != 0;
 }

@@ -127,7 +127,7 @@ struct ReducedCase {
 
 class ReducedPicture : public testing::TestWithParam<ReducedCase> {};
 
-TEST_P(ReducedPicture, IsKeptWhenTheDeliveryPlacesItAsTheWholeOne) {
+TEST_P(ReducedPicture, IsKeptUnlessTheResamplerWouldEnlargeIt) {
     const ReducedCase& c = GetParam();
     CodecDocument d;
     d.script.info = Header(c.width, c.height, 24);
@@ -139,16 +139,18 @@ TEST_P(ReducedPicture, IsKeptWhenTheDeliveryPlacesItAsTheWholeOne) {
     EXPECT_EQ(d.script.sizeHints, c.hints);
     EXPECT_EQ(d.document().desc().width, c.decodedAgain ? c.width : c.reducedWidth);
     EXPECT_EQ(d.document().desc().height, c.decodedAgain ? c.height : c.reducedHeight);
+    // Fit and fill place a kept reduced picture as the whole one.
+    const imageio3::PictureSize whole{static_cast<uint32_t>(c.width), static_cast<uint32_t>(c.height)};
+    EXPECT_EQ(d.document().placedSize(), whole);
 }
 
 // 1387 x 1384 into 227 x 311 ties: upright stays. At 1/4, 347 x 346, the turned
-// placement is larger and would win.
+// placement would be larger, but the geometry is the whole picture's.
 INSTANTIATE_TEST_SUITE_P(
     Pictures, ReducedPicture,
     testing::Values(ReducedCase{"fit_kept", 3000, 2000, 1, 600, 900, 1500, 1000, false, {{900, 600}}},
                     ReducedCase{"fill_kept", 1601, 1200, 2, 401, 300, 801, 600, false, {{401, 301}}},
-                    ReducedCase{"fit_turned_otherwise", 1387, 1384, 1, 227, 311, 347, 346, true,
-                                {{227, 227}, {0, 0}}},
+                    ReducedCase{"fit_near_a_tie", 1387, 1384, 1, 227, 311, 347, 346, false, {{227, 227}}},
                     ReducedCase{"smaller_than_asked", 3000, 2000, 1, 600, 900, 750, 500, true,
                                 {{900, 600}, {0, 0}}}),
     codectest::CaseName());

@@ -19,6 +19,8 @@ using deliverytest::CoordinatePicture;
 using deliverytest::Raster;
 namespace resample = siblings::resample;
 
+PictureSize SizeOf(const ImageDesc& d) { return {static_cast<uint32_t>(d.width), static_cast<uint32_t>(d.height)}; }
+
 constexpr FitMode kFit = FitMode::Fit;
 constexpr FitMode kFill = FitMode::Fill;
 constexpr uint8_t kHostFill = 0x5A;  // what the host's raster holds before a delivery
@@ -121,7 +123,7 @@ TEST_P(FitFillCases, GeometryAndPixels) {
     const int32_t stride = ((c.dw * 3 + 1) & ~1) + kRowSlack;
     Raster host(c.dw, c.dh, stride, 24, kHostFill);
     ComponentRef kept;
-    ASSERT_EQ(FitFill(kept, source.desc, host.desc, c.mode), 1);
+    ASSERT_EQ(FitFill(kept, source.desc, SizeOf(source.desc), host.desc, c.mode), 1);
     EXPECT_TRUE(kept);
     const std::vector<uint8_t> expected = Expected(c, stride);
     for (int32_t y = 0; y < c.dh; ++y)
@@ -141,8 +143,8 @@ protected:
 
 TEST_F(FitFillResampler, KeepsOneInstanceAndUsesAFreshOneForEachResampling) {
     ComponentRef kept;
-    ASSERT_EQ(FitFill(kept, source_.desc, host_.desc, kFit), 1);
-    ASSERT_EQ(FitFill(kept, source_.desc, host_.desc, kFill), 1);
+    ASSERT_EQ(FitFill(kept, source_.desc, SizeOf(source_.desc), host_.desc, kFit), 1);
+    ASSERT_EQ(FitFill(kept, source_.desc, SizeOf(source_.desc), host_.desc, kFill), 1);
     const std::vector<int32_t> oneResampling = {resample::kSetTarget, resample::kResample, kSlotRelease,
                                                 kSlotDestroy};
     std::vector<int32_t> two = oneResampling;
@@ -169,7 +171,7 @@ TEST_F(FitFillResampler, FailedSetTargetOrMissingFreshInstanceLeavesBlackOnWhite
     testsupport::MessageCapture messages;
     ComponentRef kept;
     fake_.SetResult(resample::kSetTarget, 0);
-    ASSERT_EQ(FitFill(kept, source_.desc, host_.desc, kFit), 1);
+    ASSERT_EQ(FitFill(kept, source_.desc, SizeOf(source_.desc), host_.desc, kFit), 1);
     EXPECT_TRUE(messages.messages().empty());
     const Colour black{0, 0, 0}, white{255, 255, 255};
     auto colourAt = [&](int x, int y) {
@@ -184,7 +186,7 @@ TEST_F(FitFillResampler, FailedSetTargetOrMissingFreshInstanceLeavesBlackOnWhite
 
     fake_.control().createReturnsNull = 1;  // the kept instance exists, a fresh one cannot be made
     std::memset(host_.bytes.data(), kHostFill, host_.bytes.size());
-    ASSERT_EQ(FitFill(kept, source_.desc, host_.desc, kFit), 1);
+    ASSERT_EQ(FitFill(kept, source_.desc, SizeOf(source_.desc), host_.desc, kFit), 1);
     EXPECT_EQ(messages.messages(), std::vector<std::string>{"Create resample3.dll failed."});
     EXPECT_EQ(colourAt(10, 10), black);
     EXPECT_EQ(colourAt(10, 0), white);
@@ -196,7 +198,7 @@ TEST(FitFillRefusals, MissingResamplerShowsTheMessageAndLeavesTheHostUntouched) 
     Raster source = CoordinatePicture(30, 20);
     Raster host(10, 10, 30, 24, kHostFill);
     ComponentRef kept;
-    EXPECT_EQ(FitFill(kept, source.desc, host.desc, kFill), 0);
+    EXPECT_EQ(FitFill(kept, source.desc, SizeOf(source.desc), host.desc, kFill), 0);
     EXPECT_FALSE(kept);
     EXPECT_EQ(messages.messages(), std::vector<std::string>{"Create resample3.dll failed."});
     EXPECT_EQ(host.bytes, std::vector<uint8_t>(host.bytes.size(), kHostFill));
@@ -217,14 +219,14 @@ TEST(FitFillRefusals, UnusableHostRastersAndOversizeIntermediatesAreRefusedUntou
         host.desc.height = bad.height;
         host.desc.stride = bad.stride;
         ComponentRef kept;
-        EXPECT_EQ(FitFill(kept, source.desc, host.desc, kFit), 0) << bad.what;
+        EXPECT_EQ(FitFill(kept, source.desc, SizeOf(source.desc), host.desc, kFit), 0) << bad.what;
         EXPECT_EQ(host.bytes, std::vector<uint8_t>(host.bytes.size(), kHostFill)) << bad.what;
     }
     // Filling 1000 x 1000 from a 60000 x 1 strip needs a 60 000 000 x 1000 intermediate.
     Raster strip = CoordinatePicture(60000, 1);
     Raster host(1000, 1000, 3000, 24, kHostFill);
     ComponentRef kept;
-    EXPECT_EQ(FitFill(kept, strip.desc, host.desc, kFill), 0);
+    EXPECT_EQ(FitFill(kept, strip.desc, SizeOf(strip.desc), host.desc, kFill), 0);
     EXPECT_EQ(host.bytes, std::vector<uint8_t>(host.bytes.size(), kHostFill));
     EXPECT_EQ(fake.control().callCount, 0);
 }
@@ -235,7 +237,7 @@ TEST(FitFillRefusals, EmptySourceGivesWhite) {
     Raster source(0, 0, 0, 24, 0);
     Raster host(8, 4, 24, 24, kHostFill);
     ComponentRef kept;
-    EXPECT_EQ(FitFill(kept, source.desc, host.desc, kFill), 1);
+    EXPECT_EQ(FitFill(kept, source.desc, SizeOf(source.desc), host.desc, kFill), 1);
     EXPECT_EQ(host.bytes, std::vector<uint8_t>(host.bytes.size(), 255));
     EXPECT_TRUE(fake.CallsOf(resample::kResample).empty());
 }

@@ -18,9 +18,12 @@ int32_t AsIsCopy(const ImageDesc& source, const ImageDesc& host);
 // (one byte per pixel; only its stride and bits are read) when it has bits.
 int32_t Adapt(const ImageDesc& source, const ImageDesc& host, const ImageDesc* alphaPlane);
 
-// The source resampled to fit or fill the host raster, on white. `kept` is the
-// resampler instance the component keeps; it is loaded here when empty.
-int32_t FitFill(ComponentRef& kept, const ImageDesc& source, const ImageDesc& host, FitMode mode);
+// The source resampled to fit or fill the host raster, on white, placed as a
+// picture of `placed` size (the source's own, or the whole picture it was decoded
+// reduced from). `kept` is the resampler instance the component keeps; it is
+// loaded here when empty.
+int32_t FitFill(ComponentRef& kept, const ImageDesc& source, PictureSize placed, const ImageDesc& host,
+                FitMode mode);
 
 // Hands an EXIF block to the host's record (byte 4 and bytes 88 to 1307); 0
 // without a record.

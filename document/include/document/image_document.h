@@ -6,6 +6,7 @@
 #include <string>
 
 #include "protocol/loader.h"
+#include "raster/fit_geometry.h"
 #include "document/exif_block.h"
 #include "document/file_kind.h"
 #include "document/services.h"
@@ -42,6 +43,10 @@ public:
     // The picture's layout with `raster`, the stride x height bytes it describes.
     void Take(const ImageDesc& layout, platform::PageBuffer raster);
     void ReleaseRaster();
+    // After a reduced decode: the whole picture's size, at which fit and fill
+    // place the raster, so the reduction changes its sharpness and never where
+    // it lands. Taking or describing a raster resets it to the raster's own size.
+    void PlaceAs(PictureSize whole) { placed_ = whole; }
 
     // Loaded at the first call and kept until the document is destroyed; empty
     // when it cannot be loaded.
@@ -56,6 +61,8 @@ public:
     const std::string& path() const { return path_; }
     // After ReadInfo the picture's size, after Load the raster too.
     const ImageDesc& desc() const { return desc_; }
+    // The size fit and fill compute their geometry from.
+    PictureSize placedSize() const { return placed_; }
     // All zero until ReadExif.
     const ExifBlock& exif() const { return exif_; }
 
@@ -64,6 +71,7 @@ private:
     std::string path_;
     FileKind kind_ = FileKind::Refused;
     ImageDesc desc_{};
+    PictureSize placed_{};
     platform::PageBuffer raster_;
     ExifBlock exif_{};
     ComponentRef collage_;

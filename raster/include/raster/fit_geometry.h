@@ -9,6 +9,12 @@ namespace imageio3 {
 
 enum class FitMode : int32_t { Fit = 0, Fill = 1 };
 
+struct PictureSize {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool operator==(const PictureSize&) const = default;
+};
+
 struct FitCandidate {
     uint64_t width = 0;   // RW; may exceed 32 bits for extreme ratios, the caller refuses those
     uint64_t height = 0;  // RH
