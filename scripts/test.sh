@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything in every build (optimised and AddressSanitizer + UBSan, each
-# for x86-64 and for 32-bit x86) and runs the whole test suite in each.
+# Checks the include graph against the layer order, then builds everything in every
+# build (optimised and AddressSanitizer + UBSan, each for x86-64 and for 32-bit x86)
+# and runs the whole test suite in each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --i386
+python3 scripts/check_layers.py
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))  # at most 8 jobs
 for preset in default asan linux-i386 linux-i386-asan; do
   cmake --preset "$preset" >/dev/null

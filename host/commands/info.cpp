@@ -1,11 +1,10 @@
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
-#include <sys/stat.h>
 
 #include "commands.h"
-#include "document/file_kind.h"
+#include "imageio3/file_kinds.h"
 
 namespace host {
 namespace {
@@ -25,18 +24,24 @@ constexpr KindLabel kKindNames[] = {
     {FileKind::Collage, "collage"}, {FileKind::Shape, "shape"},     {FileKind::Folder, "folder"},
 };
 
-// The kind the module gives the path: the same classification code, so the report
-// cannot disagree with it.
 const char* KindName(FileKind kind) {
     for (const auto& entry : kKindNames)
         if (entry.kind == kind) return entry.name;
     return "refused";
 }
 
+// The kind the module gives the path, by the same table.
+FileKind KindOf(const char* path) {
+    return imageio3::ClassifyPath(path, [path] {
+        std::error_code error;
+        return imageio3::NamesFolder(path) || std::filesystem::is_directory(path, error);
+    });
+}
+
 const char* WhyNotOpened(const char* path, FileKind kind) {
     if (kind == FileKind::Refused) return "the module does not read files of this kind";
-    struct stat st {};
-    if (kind != FileKind::Folder && ::stat(path, &st) != 0 && errno == ENOENT) return "no such file";
+    std::error_code error;
+    if (kind != FileKind::Folder && !std::filesystem::exists(path, error) && !error) return "no such file";
     return "the module could not read it (unreadable, held open by another program, or not a valid picture)";
 }
 
@@ -69,7 +74,7 @@ int RunInfo(ModuleHost& module, std::span<char* const> args) {
         request.size = sizeof request;
         request.depthMode = depthMode;
         imageio3::ImageDesc header{};
-        const FileKind kind = imageio3::Classify(path);
+        const FileKind kind = KindOf(path);
         if (!module.Call<imageio3::OpenFn>(imageio3::kSlotOpen, path, &request, 1, &header)) {
             std::fprintf(stderr, "imageio: cannot open %s: %s\n", path, WhyNotOpened(path, kind));
             status = 1;

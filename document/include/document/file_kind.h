@@ -1,33 +1,11 @@
-// Classification of a path into the kind of file that decides its loader.
+// Classification of a path into the kind of file that decides its loader, by the
+// contract's table (imageio3/file_kinds.h) and the disk.
 #pragma once
 
-#include <cstdint>
+#include "imageio3/file_kinds.h"
 
 namespace imageio3 {
 
-enum class FileKind : uint8_t {
-    Qkf = 1,
-    Page = 2,
-    Tiff = 3,
-    Jpeg = 4,
-    Bmp = 5,
-    Ico = 6,
-    Gif = 8,
-    Wmf = 11,
-    Dicom = 12,
-    Mds = 249,
-    Graphic = 250,
-    Tem = 251,
-    Collage = 252,
-    Shape = 253,
-    Folder = 254,
-    Refused = 255,
-};
-
-// A folder (on disk, or a path ending in '/') is Folder; a file goes by the text
-// after its last '.' alone (the whole path when it has no '.'), lower-cased.
-// Paths of 260 bytes or more, beyond the platform's path limit with its
-// terminating zero, are Refused before the disk is asked, folders included.
 FileKind Classify(const char* path);
 bool IsDirectory(const char* path);
 
