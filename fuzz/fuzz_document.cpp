@@ -15,8 +15,6 @@ namespace {
 using namespace imageio3;
 
 constexpr std::array kExtensions = {"jpg", "tif", "bmp", "ico", "gif", "wmf"};
-constexpr uint8_t kAsIs = 0;
-constexpr uint8_t kAdapted = 3;
 
 // A host raster of `width` x `height` at `bitsPerPixel`, or empty when a host
 // could not hold it.
@@ -56,10 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     HostRaster asIs(header.width, header.height, header.stride, header.bitsPerPixel);
     if (!asIs) return 0;
-    Read(io, kAsIs, asIs, nullptr);
+    Read(io, kDeliverAsIs, asIs, nullptr);
 
     HostRaster adapted(header.width, header.height, header.width * 4, 32);
     HostRaster alpha(header.width, header.height, header.width, 8);
-    if (adapted && alpha) Read(io, kAdapted, adapted, &alpha.desc);
+    if (adapted && alpha) Read(io, kDeliverAdapted, adapted, &alpha.desc);
     return 0;
 }

@@ -7,14 +7,12 @@
 namespace imageio3 {
 namespace {
 
-constexpr uint8_t kExifOnly = 2;
-
 enum class AlphaRule { Never, Always, UnlessHost24 };
 using DeliverFn = int32_t (*)(ComponentRef& resampler, const ImageDocument& source, const ImageDesc& host,
                               void* auxiliary);
 
 // How one delivery mode loads the document and hands it over.
-struct DeliveryMode {
+struct ModeEntry {
     AlphaRule keepAlpha;
     bool resampled;  // the load is told the host's raster as its fit target
     DeliverFn deliver;
@@ -35,17 +33,17 @@ int32_t DeliverAdapted(ComponentRef&, const ImageDocument& source, const ImageDe
 
 // Indexed by deliveryMode; the resampling modes pass their own number to the load
 // as its thumbnail mode.
-constexpr std::array kModes = {
-    DeliveryMode{AlphaRule::UnlessHost24, false, DeliverAsIs},
-    DeliveryMode{AlphaRule::Never, true, DeliverFit},
-    DeliveryMode{AlphaRule::Never, true, DeliverFill},
-    DeliveryMode{AlphaRule::Always, false, DeliverAdapted},
-    DeliveryMode{AlphaRule::Never, true, DeliverFit},
-    DeliveryMode{AlphaRule::Never, true, DeliverFill},
+constexpr std::array<ModeEntry, kDeliveryModeCount> kModes = {
+    ModeEntry{AlphaRule::UnlessHost24, false, DeliverAsIs},
+    ModeEntry{AlphaRule::Never, true, DeliverFit},
+    ModeEntry{AlphaRule::Never, true, DeliverFill},
+    ModeEntry{AlphaRule::Always, false, DeliverAdapted},
+    ModeEntry{AlphaRule::Never, true, DeliverFit},
+    ModeEntry{AlphaRule::Never, true, DeliverFill},
 };
 
 LoadOptions OptionsFor(uint8_t mode, const ImageDesc& host) {
-    const DeliveryMode& entry = kModes[mode];
+    const ModeEntry& entry = kModes[mode];
     LoadOptions options;
     options.keepAlpha = entry.keepAlpha == AlphaRule::Always ||
                         (entry.keepAlpha == AlphaRule::UnlessHost24 && host.bitsPerPixel != 24);
@@ -75,7 +73,7 @@ int32_t Read(ReadContext context, const ReadRequest* request, int32_t mode, Imag
     if (!document.Load(OptionsFor(request->deliveryMode, *raster))) return 0;
     const DeliverFn deliver = kModes[request->deliveryMode].deliver;
     const int32_t result = raster->bits ? deliver(context.resampler, document, *raster, auxiliary) : 1;
-    if (result && request->exifMode != 0) ExifCopyOut(document.exif(), auxiliary);
+    if (result && request->exifMode != kExifNone) ExifCopyOut(document.exif(), auxiliary);
     return result;
 }
 

@@ -7,15 +7,8 @@
 #include "platform/platform.h"
 
 namespace imageio3 {
-namespace {
 
 namespace relay = siblings::relay;
-
-constexpr uint32_t kRequestSize = 88;
-constexpr uint8_t kFit = 1;
-constexpr uint8_t kFill = 2;
-
-}  // namespace
 
 // Goes through the component's own table, as a host would.
 int32_t RelayFile(ComponentBase& component, const char* path, const int32_t* size, int32_t value1, int32_t value2,
@@ -38,7 +31,7 @@ int32_t RelayFile(ComponentBase& component, const char* path, const int32_t* siz
 
     ReadRequest readRequest{};
     readRequest.size = kRequestSize;
-    readRequest.deliveryMode = fill ? kFill : kFit;
+    readRequest.deliveryMode = fill ? kDeliverFill : kDeliverFit;
     if (!CallSlot<ReadFn>(&component, kSlotRead, &readRequest, int32_t{1}, &raster, static_cast<void*>(nullptr),
                           int32_t{0}))
         return 0;

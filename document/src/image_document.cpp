@@ -125,7 +125,7 @@ bool ImageDocument::ReadExif() {
     const std::unique_ptr<CodecImage> codec = services_.createCodec();
     if (!codec) return false;
     exif_ = ExifBlock{};
-    exif_.recordSize = kExifBlockSize;
+    exif_.recordSize = kExifRecordSize;
     exif_.exifResult = static_cast<uint8_t>(codec->DecodeExif(path_.c_str(), &exif_.info));
     return true;
 }

@@ -34,13 +34,11 @@ struct ConvertOptions {
     const char* in = nullptr;
     const char* out = nullptr;
     std::optional<Size> target;
-    uint8_t targetMode = 0;  // 1 fit, 2 fill
+    uint8_t targetMode = imageio3::kDeliverFit;
     uint32_t dpi = 300;
     uint8_t quality = 90;
     bool alpha = false;
 };
-
-enum DeliveryMode : uint8_t { kAsIs = 0, kFit = 1, kFill = 2, kAdapt = 3 };
 
 template <typename T>
 bool ParseNumber(std::string_view text, T& value, T lowest, T highest) {
@@ -75,8 +73,8 @@ bool SetTarget(ConvertOptions& o, const char* value, uint8_t mode) {
 }
 
 constexpr OptionEntry kOptions[] = {
-    {"--fit", true, [](ConvertOptions& o, const char* v) { return SetTarget(o, v, kFit); }},
-    {"--fill", true, [](ConvertOptions& o, const char* v) { return SetTarget(o, v, kFill); }},
+    {"--fit", true, [](ConvertOptions& o, const char* v) { return SetTarget(o, v, imageio3::kDeliverFit); }},
+    {"--fill", true, [](ConvertOptions& o, const char* v) { return SetTarget(o, v, imageio3::kDeliverFill); }},
     {"--dpi", true, [](ConvertOptions& o, const char* v) { return ParseNumber<uint32_t>(v, o.dpi, 1, 100000); }},
     {"--quality", true,
      [](ConvertOptions& o, const char* v) { return ParseNumber<uint8_t>(v, o.quality, 1, 100); }},
@@ -181,11 +179,11 @@ std::optional<HostRaster> ReadPicture(const ModuleHost& module, const ConvertOpt
     // Only pictures held at 24 or 32 bits can carry an alpha channel.
     if (options.alpha && (header.bitsPerPixel == 24 || header.bitsPerPixel == 32)) {
         AlphaPlane alpha(raster.desc);
-        if (!Read(module, kAdapt, raster.desc, &alpha.desc)) return std::nullopt;
+        if (!Read(module, imageio3::kDeliverAdapted, raster.desc, &alpha.desc)) return std::nullopt;
         alpha.Flatten(raster.desc);
         return raster;
     }
-    if (!Read(module, kAsIs, raster.desc, nullptr)) return std::nullopt;
+    if (!Read(module, imageio3::kDeliverAsIs, raster.desc, nullptr)) return std::nullopt;
     return raster;
 }
 

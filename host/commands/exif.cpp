@@ -12,8 +12,6 @@ extern const char kExifUsage[] = "exif FILE";
 
 namespace {
 
-constexpr uint8_t kExifOnly = 2;
-
 // JSON string text: control bytes, quotes and backslashes escaped, valid UTF-8
 // kept, any other byte taken as Latin-1.
 std::string Quoted(const char* text, size_t capacity) {
@@ -103,7 +101,7 @@ int RunExif(ModuleHost& module, std::span<char* const> args) {
     }
     imageio3::ReadRequest read{};
     read.size = sizeof read;
-    read.exifMode = kExifOnly;
+    read.exifMode = imageio3::kExifOnly;
     imageio3::ImageDesc unused{};
     imageio3::ExifRecord record{};
     record.recordSize = sizeof record;

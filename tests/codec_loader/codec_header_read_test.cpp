@@ -126,7 +126,7 @@ TEST(CodecExifRead, TheDocumentReadsTheRecordOfItsOwnFile) {
     ASSERT_EQ(d.ReadInfo("a.jpg", 0), 1);
     ASSERT_TRUE(d.document().ReadExif());
     const imageio3::ExifBlock& exif = d.document().exif();
-    EXPECT_EQ(exif.recordSize, imageio3::kExifBlockSize);
+    EXPECT_EQ(exif.recordSize, imageio3::kExifRecordSize);
     EXPECT_EQ(exif.exifResult, 1);
     EXPECT_STREQ(exif.info.make, "Canon");
     EXPECT_EQ(d.script.lastPath, d.PathOf("a.jpg"));
@@ -146,7 +146,7 @@ TEST(CodecExifRead, WithoutACodecObjectTheBlockStaysAsItWas) {
     ASSERT_TRUE(d.document().ReadExif());
     codecs = false;
     EXPECT_FALSE(d.document().ReadExif());
-    EXPECT_EQ(d.document().exif().recordSize, imageio3::kExifBlockSize);
+    EXPECT_EQ(d.document().exif().recordSize, imageio3::kExifRecordSize);
     EXPECT_EQ(d.document().exif().exifResult, 1);
 }
 

@@ -33,6 +33,10 @@ struct RGBQUAD {
     uint8_t rgbReserved;
 };
 
+namespace imageio3 {
+inline constexpr size_t kBitmapInfoSize = 1064;
+}  // namespace imageio3
+
 // Header plus room for a full 256-entry colour table (or three bit-field masks).
 struct BITMAPINFO {
     BITMAPINFOHEADER bmiHeader;
@@ -52,4 +56,4 @@ static_assert(offsetof(BITMAPINFOHEADER, biClrUsed) == 32);
 static_assert(sizeof(BITMAPCOREHEADER) == 12);
 static_assert(offsetof(BITMAPCOREHEADER, bcBitCount) == 10);
 static_assert(sizeof(RGBQUAD) == 4);
-static_assert(sizeof(BITMAPINFO) == 1064);
+static_assert(sizeof(BITMAPINFO) == imageio3::kBitmapInfoSize);

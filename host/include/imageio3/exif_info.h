@@ -55,7 +55,11 @@ struct JPGEXIFINFO {
     uint8_t reserved[908];
 };
 
-static_assert(sizeof(JPGEXIFINFO) == 1220);
+namespace imageio3 {
+inline constexpr size_t kExifInfoSize = 1220;
+}  // namespace imageio3
+
+static_assert(sizeof(JPGEXIFINFO) == imageio3::kExifInfoSize);
 static_assert(offsetof(JPGEXIFINFO, orientation) == 212);
 static_assert(offsetof(JPGEXIFINFO, exposureTimeNum) == 224);
 static_assert(offsetof(JPGEXIFINFO, resolutionUnit) == 280);

@@ -31,6 +31,7 @@
 #include <cstdint>
 
 #include "imageio3/component_abi.h"
+#include "imageio3/exif_info.h"
 
 namespace imageio3 {
 
@@ -52,28 +53,54 @@ constexpr int64_t DocumentStride(int64_t width, int64_t bytesPerPixel) {
     return ((width * bytesPerPixel + 1) / 2) * 2;
 }
 
+// Size of OpenRequest and ReadRequest; the module writes it into requests it fills.
+inline constexpr uint32_t kRequestSize = 88;
+
 struct OpenRequest {
-    uint32_t size;         // 88
+    uint32_t size;         // kRequestSize
     uint8_t depthMode;     // 0: codec pictures as 24 bits; 1: their own depth
     uint8_t tagCheck;      // nonzero: expectedTag applies
     uint16_t expectedTag;  // collage documents: the tag to accept
     uint8_t unused[80];
 };
 
+// ReadRequest::deliveryMode. 4 and 5 deliver as 1 and 2; only the number the
+// loaders are told differs. Values from kDeliveryModeCount up are refused.
+enum DeliveryMode : uint8_t {
+    kDeliverAsIs = 0,
+    kDeliverFit = 1,
+    kDeliverFill = 2,
+    kDeliverAdapted = 3,  // between 24 and 32 bits, alpha in a separate plane
+    kDeliverFitAlternate = 4,
+    kDeliverFillAlternate = 5,
+    kDeliveryModeCount = 6,
+};
+
+// ReadRequest::exifMode. Any value other than these two hands the record out
+// after a successful delivery.
+enum ExifMode : uint8_t {
+    kExifNone = 0,
+    kExifAfterDelivery = 1,
+    kExifOnly = 2,  // read from the file; no pixels are loaded
+};
+
 struct ReadRequest {
-    uint32_t size;         // 88
-    uint8_t deliveryMode;  // 0 as is, 1/4 fit, 2/5 fill, 3 24/32-bit adaptation
-    uint8_t exifMode;      // 0 none, 2 EXIF only, other: hand out after delivery
+    uint32_t size;         // kRequestSize
+    uint8_t deliveryMode;  // DeliveryMode
+    uint8_t exifMode;      // ExifMode
     uint8_t unused[82];
 };
 
 // The host's EXIF record (the module's ExifBlock has the same layout).
+inline constexpr uint32_t kExifRecordSize = 1308;
+inline constexpr size_t kExifRecordInfoOffset = 88;
+
 struct ExifRecord {
-    uint32_t recordSize;   // 1308
+    uint32_t recordSize;   // kExifRecordSize
     uint8_t exifResult;    // 0 = the file has no EXIF record
     uint8_t pad[3];
     uint8_t reserved[80];
-    uint8_t info[1220];    // JPGEXIFINFO (imageio3/exif_info.h)
+    uint8_t info[kExifInfoSize];  // JPGEXIFINFO
 };
 
 struct SaveRequest {
@@ -142,16 +169,16 @@ static_assert(offsetof(ImageDesc, planes) == 16);
 static_assert(offsetof(ImageDesc, bitsPerPixel) == 18);
 static_assert(offsetof(ImageDesc, bits) == (sizeof(void*) == 4 ? 20 : 24));
 static_assert(sizeof(ImageDesc) == (sizeof(void*) == 4 ? 24 : 32));
-static_assert(sizeof(OpenRequest) == 88);
+static_assert(sizeof(OpenRequest) == kRequestSize);
 static_assert(offsetof(OpenRequest, depthMode) == 4);
 static_assert(offsetof(OpenRequest, tagCheck) == 5);
 static_assert(offsetof(OpenRequest, expectedTag) == 6);
-static_assert(sizeof(ReadRequest) == 88);
+static_assert(sizeof(ReadRequest) == kRequestSize);
 static_assert(offsetof(ReadRequest, deliveryMode) == 4);
 static_assert(offsetof(ReadRequest, exifMode) == 5);
-static_assert(sizeof(ExifRecord) == 1308);
+static_assert(sizeof(ExifRecord) == kExifRecordSize);
 static_assert(offsetof(ExifRecord, exifResult) == 4);
-static_assert(offsetof(ExifRecord, info) == 88);
+static_assert(offsetof(ExifRecord, info) == kExifRecordInfoOffset);
 static_assert(offsetof(SaveRequest, xResolutionNumerator) == 12);
 static_assert(offsetof(SaveRequest, xResolutionDenominator) == 16);
 static_assert(offsetof(SaveRequest, yResolutionNumerator) == 20);
