@@ -4,6 +4,7 @@
 
 #include "protocol/sibling_slots.h"
 #include "delivery/deliveries.h"
+#include "imageio3/messages.h"
 #include "raster/image_desc.h"
 #include "platform/platform.h"
 
@@ -11,8 +12,6 @@ namespace imageio3 {
 namespace {
 
 namespace resample = siblings::resample;
-
-constexpr const char kNoResampler[] = "Create resample3.dll failed.";
 
 // The resampler's output: RW x RH pixels in document layout.
 struct Intermediate {
@@ -31,7 +30,7 @@ struct Placement {
 
 ComponentRef LoadResampler() {
     ComponentRef resampler = ComponentRef::Load(resample::kFile);
-    if (!resampler) platform::ShowMessage(kNoResampler);
+    if (!resampler) platform::ShowMessage(messages::kNoResampler);
     return resampler;
 }
 

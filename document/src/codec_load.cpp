@@ -9,16 +9,14 @@
 #include "raster/image_desc.h"
 #include "document/loaders.h"
 #include "document/reduced_decode.h"
+#include "imageio3/messages.h"
 
 namespace imageio3 {
 namespace {
 
-constexpr const char kNoInfoMemory[] = "This Image Info memory can't get!";
-constexpr const char kCannotOpen[] = "Can not Open this File!";
-
 // The placement of the resampling delivery modes, by the thumbnail mode they pass.
 std::optional<FitMode> ResamplingOf(uint32_t thumbnailMode) {
-    constexpr std::array<std::optional<FitMode>, 6> kModes = {std::nullopt, FitMode::Fit, FitMode::Fill,
+    constexpr std::array<std::optional<FitMode>, kDeliveryModeCount> kModes = {std::nullopt, FitMode::Fit, FitMode::Fill,
                                                               std::nullopt, FitMode::Fit, FitMode::Fill};
     return thumbnailMode < kModes.size() ? kModes[thumbnailMode] : std::nullopt;
 }
@@ -78,7 +76,7 @@ int32_t LoadIntoRaster(ImageDocument& document, const ClaimedSize& size, std::un
     if (!raster) return 0;
     codec->SetTopDownBottomUp(1);
     if (!codec->GetImgBitsBuffer(raster.data())) {
-        platform::ShowMessage(kCannotOpen);
+        platform::ShowMessage(messages::kCannotOpen);
         return 0;
     }
     codec.reset();
@@ -106,7 +104,7 @@ int32_t Store(ImageDocument& document, FileKind kind, const LoadOptions& options
     if (!pixels) return 0;
     codec->SetTopDownBottomUp(1);
     if (!codec->GetImgBitsBuffer(pixels.data())) {
-        platform::ShowMessage(kCannotOpen);
+        platform::ShowMessage(messages::kCannotOpen);
         return 0;
     }
 
@@ -125,13 +123,13 @@ int32_t LoadCodec(ImageDocument& document, FileKind kind, const LoadOptions& opt
     const uint32_t reportedBytes = codec->GetImgBitsBufSize();
     const auto header = platform::PageBuffer::Allocate(sizeof(BITMAPINFO));
     if (!header) {
-        platform::ShowMessage(kNoInfoMemory);
+        platform::ShowMessage(messages::kNoInfoMemory);
         return 0;
     }
     auto* info = reinterpret_cast<BITMAPINFO*>(header.data());
     if (!codec->GetBITMAPINFO(info)) {
         if (options.thumbnailMode != 0) return MakeFailPicture(document);
-        platform::ShowMessage(kCannotOpen);
+        platform::ShowMessage(messages::kCannotOpen);
         return 0;
     }
 

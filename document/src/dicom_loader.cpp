@@ -5,20 +5,18 @@
 #include "raster/image_desc.h"
 #include "document/loaders.h"
 #include "document/sibling_transfer.h"
+#include "imageio3/messages.h"
 
 namespace imageio3 {
 namespace {
 
 namespace dicom = siblings::dicom;
 
-constexpr const char kNoDicomComponent[] = "Create DICOM dll failure.";
-constexpr const char kNoInfoMemory[] = "This Image Info memory can't get!";
-
 // The DICOM component with the file opened; empty when either fails.
 ComponentRef OpenDicomFile(SiblingPath& path) {
     ComponentRef component = ComponentRef::Load(dicom::kFile);
     if (!component) {
-        platform::ShowMessage(kNoDicomComponent);
+        platform::ShowMessage(messages::kNoDicomComponent);
         return {};
     }
     if ((component.Call<dicom::OpenDicomFn>(dicom::kOpenDicom, path.get()) & 0xFF) == 0) return {};
@@ -53,7 +51,7 @@ int32_t LoadDicom(ImageDocument& document) {
     {
         platform::PageBuffer info = platform::PageBuffer::Allocate(sizeof(BITMAPINFO));
         if (!info) {
-            platform::ShowMessage(kNoInfoMemory);
+            platform::ShowMessage(messages::kNoInfoMemory);
             return 0;
         }
         if (!DescribeFromInfo(document, component, reinterpret_cast<BITMAPINFO*>(info.data()))) return 0;

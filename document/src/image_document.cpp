@@ -7,6 +7,7 @@
 #include "protocol/sibling_slots.h"
 #include "raster/image_desc.h"
 #include "document/loaders.h"
+#include "imageio3/messages.h"
 
 namespace imageio3 {
 namespace {
@@ -83,8 +84,6 @@ const KindEntry* Find(FileKind kind) {
         if (entry.kind == kind) return &entry;
     return nullptr;
 }
-
-constexpr const char kNoInfoMemory[] = "This Image Info memory can't get!";
 
 }  // namespace
 
@@ -163,7 +162,7 @@ int32_t ImageDocument::ReadInfo(int32_t depthMode, uint16_t expectedTag) {
     if (entry->needsHeaderBuffer) {
         header = platform::PageBuffer::Allocate(sizeof(BITMAPINFO));
         if (!header) {
-            platform::ShowMessage(kNoInfoMemory);
+            platform::ShowMessage(messages::kNoInfoMemory);
             return 0;
         }
         request.header = reinterpret_cast<BITMAPINFO*>(header.data());

@@ -4,6 +4,7 @@
 #include "raster/row_expanders.h"
 #include "platform/platform.h"
 #include "interchange/dib_layout.h"
+#include "imageio3/messages.h"
 
 namespace imageio3 {
 namespace {
@@ -34,7 +35,7 @@ int32_t ConvertDib(DibHandle dib, ImageDesc* raster) {
     if (!raster->bits) return 1;
 
     if (givenWidth < layout->width || givenHeight < layout->height) {
-        platform::ShowMessage("Memory too small");
+        platform::ShowMessage(messages::kMemoryTooSmall);
         return 0;
     }
     if (!IsConvertible(*layout)) return 0;

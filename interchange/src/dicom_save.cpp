@@ -3,6 +3,7 @@
 #include "protocol/loader.h"
 #include "protocol/sibling_slots.h"
 #include "document/sibling_transfer.h"
+#include "imageio3/messages.h"
 #include "platform/platform.h"
 
 namespace imageio3 {
@@ -14,7 +15,7 @@ int32_t SaveDicomFile(const char* path, const ImageDesc& raster) {
     if (!pathCopy) return 0;
     const auto component = ComponentRef::Load(dicom::kFile);
     if (!component) {
-        platform::ShowMessage("Create DICOM dll failure.");
+        platform::ShowMessage(messages::kNoDicomComponent);
         return 0;
     }
     return static_cast<int32_t>(
