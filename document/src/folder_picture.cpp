@@ -13,9 +13,6 @@
 namespace imageio3 {
 namespace {
 
-constexpr int32_t kWidth = 214;
-constexpr int32_t kHeight = 140;
-
 struct Rgb {
     uint8_t r, g, b;
 };
@@ -90,15 +87,15 @@ Rgb PixelAt(int x, int y) {
 }  // namespace
 
 int32_t MakeFolderPicture(ImageDocument& document) {
-    const ImageDesc layout = DocumentLayout(kWidth, kHeight);
+    const ImageDesc layout = DocumentLayout(kFolderPictureWidth, kFolderPictureHeight);
     document.Describe(layout);
     platform::PageBuffer raster = AllocateRaster(layout);
     if (!raster) return 0;
 
     const int64_t stride = layout.stride;
-    for (int y = 0; y < kHeight; ++y) {
+    for (int y = 0; y < kFolderPictureHeight; ++y) {
         uint8_t* row = raster.data() + y * stride;
-        for (int x = 0; x < kWidth; ++x) {
+        for (int x = 0; x < kFolderPictureWidth; ++x) {
             const Rgb colour = PixelAt(x, y);
             row[3 * x] = colour.b;
             row[3 * x + 1] = colour.g;

@@ -47,11 +47,11 @@ int32_t CodecLoad(ImageDocument& d, FileKind kind, const LoadOptions& o) { retur
 constexpr KindEntry kCodecEntry(FileKind kind) { return {kind, true, CodecInfo, CodecLoad}; }
 
 constexpr std::array kKinds = {
-    KindEntry{FileKind::Folder, false, FixedSize<214, 140>,
+    KindEntry{FileKind::Folder, false, FixedSize<kFolderPictureWidth, kFolderPictureHeight>,
               [](ImageDocument& d, FileKind, const LoadOptions&) { return MakeFolderPicture(d); }},
     KindEntry{FileKind::Shape, false, FixedSize<kShapeInfoSide, kShapeInfoSide>,
               [](ImageDocument& d, FileKind, const LoadOptions& o) { return LoadFigure(d, o.fitTarget); }},
-    KindEntry{FileKind::Mds, false, FixedSize<120, 160>,
+    KindEntry{FileKind::Mds, false, FixedSize<kMdsInfoWidth, kMdsInfoHeight>,
               [](ImageDocument& d, FileKind, const LoadOptions&) { return LoadMds(d); }},
     KindEntry{FileKind::Collage, false,
               [](ImageDocument& d, const InfoRequest& r) { return LoadCollage(d, 0, r.expectedTag); },

@@ -15,6 +15,9 @@ int32_t LoadTem(ImageDocument& document, int32_t withPixels);
 int32_t ReadRawRaster(ImageDocument& document, platform::File& file, int32_t width, int32_t height);
 
 // Built-in pictures.
+// The folder picture's size, reported for a folder before it is drawn.
+inline constexpr int32_t kFolderPictureWidth = 214;
+inline constexpr int32_t kFolderPictureHeight = 140;
 int32_t MakeFolderPicture(ImageDocument& document);
 int32_t MakeFailPicture(ImageDocument& document);
 // The failure picture's size, also what a codec file with an unreadable header reports.
@@ -25,6 +28,9 @@ inline constexpr int32_t kFailPictureHeight = 110;
 // Width and height ReadInfo reports for shape files, and the size they are drawn
 // at when a load gives no target.
 inline constexpr int32_t kShapeInfoSide = 32;
+// What ReadInfo reports for mds files; a load takes the size the component reports.
+inline constexpr int32_t kMdsInfoWidth = 120;
+inline constexpr int32_t kMdsInfoHeight = 160;
 int32_t LoadPageDocument(ImageDocument& document);
 int32_t ReadPageInfo(ImageDocument& document);
 int32_t LoadDicom(ImageDocument& document);
