@@ -1,3 +1,6 @@
+// Beside the stack: the reference host, which may use the contract alone
+// (host/include) and reaches everything else through the loaded module.
+//
 // The reference host's hold on the module: loaded by file name, its ImageIO
 // component created through CreateClassOnce and disposed of by the family protocol.
 #pragma once

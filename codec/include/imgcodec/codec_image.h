@@ -1,3 +1,6 @@
+// Layer: codec (imgcodec, a shared library of its own), above the raster rules.
+// May use the contract, platform, protocol and raster.
+//
 // CodecImage: decoding, thumbnails, EXIF, header reading and encoding of JPEG,
 // TIFF, BMP, ICO, GIF and WMF pictures.
 //

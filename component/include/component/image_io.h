@@ -1,4 +1,5 @@
-// ImageIO: the component the host receives from CreateClassOnce.
+// Layer: component, at the top: ImageIO, the component the host receives from
+// CreateClassOnce, and the module's export. The only code that knows every layer.
 #pragma once
 
 #include <cstdint>

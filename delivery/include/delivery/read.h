@@ -1,3 +1,5 @@
+// Layer: delivery, above document: Read and RelayFile, handing a loaded document
+// to the host's raster or to relay3. May use every layer below it.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// Layer: document, above the codec: classification, the image document, one
+// loader per kind and the built-in pictures. May use every layer below it.
+//
 // One opened picture: its path, descriptor and raster, EXIF record and, once a
 // collage document has been read, the collage component.
 #pragma once

@@ -1,3 +1,7 @@
+// Layer: the contract, at the bottom of the stack. The records, codes, sizes and
+// texts the module, its siblings and every host share (this header and the others
+// in imageio3/); it uses nothing but the C++ library.
+//
 // The host's view of the imageio3 module: the records that cross its boundary and
 // the operation table of the ImageIO component that CreateClassOnce returns.
 //

@@ -1,3 +1,5 @@
+// Layer: interchange, above delivery: saving rasters, DIB blocks and in-memory
+// coding. May use every layer below it.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// Layer: protocol, above platform; the sibling modules link it too. May use the
+// contract and platform.
+//
 // The family's component protocol: base slots, construction and the deleting
 // destructor shared by every component class, and the loader of sibling modules.
 #pragma once

@@ -1,3 +1,7 @@
+// Layer: raster rules, above protocol: descriptors and strides, row expanders and
+// packed rows, DIB headers, fit geometry, shared by the codec and the module.
+// May use the contract only.
+//
 // Raster layout rules: the document layout (top row first, even stride:
 // DocumentStride of the public header) and the DIB layout (bottom row first,
 // stride a multiple of four).
