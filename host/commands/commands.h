@@ -2,7 +2,6 @@
 #pragma once
 
 #include <span>
-#include <string>
 
 #include "module_host.h"
 
@@ -17,9 +16,12 @@ struct Command {
 
 std::span<const Command> Commands();
 
+extern const char kInfoUsage[];
+extern const char kInfoHelp[];
 int RunInfo(ModuleHost& module, std::span<char* const> args);
 
 extern const char kExifUsage[];
+extern const char kExifHelp[];
 int RunExif(ModuleHost& module, std::span<char* const> args);
 
 extern const char kConvertUsage[];

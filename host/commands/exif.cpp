@@ -2,42 +2,24 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "arguments.h"
 #include "commands.h"
 #include "imageio3/exif_info.h"
+#include "json.h"
+#include "picture.h"
 
 namespace host {
 
 extern const char kExifUsage[] = "exif FILE";
+extern const char kExifHelp[] =
+    "      Opens FILE through the module and prints its EXIF record as JSON: camera,\n"
+    "      date, exposure, resolution, thumbnail position and maker values, or\n"
+    "      \"exif\": false when the file has none. A file that cannot be opened or\n"
+    "      whose record cannot be read makes the exit status 1; a usage error gives 2.";
 
 namespace {
-
-// JSON string text: control bytes, quotes and backslashes escaped, valid UTF-8
-// kept, any other byte taken as Latin-1.
-std::string Quoted(const char* text, size_t capacity) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    const size_t length = strnlen(text, capacity);
-    std::string out = "\"";
-    char escape[8];
-    for (size_t i = 0; i < length;) {
-        const unsigned char c = bytes[i];
-        size_t run = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        for (size_t k = 1; k < run; ++k)
-            if (i + k >= length || (bytes[i + k] & 0xC0) != 0x80) run = 0;
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || run == 0) {
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-            run = 1;
-        } else {
-            out.append(text + i, run);
-        }
-        i += run;
-    }
-    return out + "\"";
-}
 
 template <typename T>
 std::string Fraction(T numerator, T denominator) {
@@ -88,29 +70,26 @@ void PrintRecord(const char* path, const imageio3::ExifRecord& record) {
 }  // namespace
 
 int RunExif(ModuleHost& module, std::span<char* const> args) {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: imageio %s\n", kExifUsage);
+    struct NoOptions {};
+    NoOptions none;
+    std::vector<const char*> files;
+    if (!ParseArguments<NoOptions>("exif", {}, args, none, files)) return 2;
+    if (files.size() != 1) {
+        UsageError("exif", "takes one FILE");
         return 2;
     }
-    const char* path = args[0];
-    imageio3::OpenRequest open{};
-    open.size = sizeof open;
-    if (!module.Call<imageio3::OpenFn>(imageio3::kSlotOpen, path, &open, 1, static_cast<imageio3::ImageDesc*>(nullptr))) {
-        std::fprintf(stderr, "%s: cannot be opened\n", path);
-        return 1;
-    }
-    imageio3::ReadRequest read{};
-    read.size = sizeof read;
-    read.exifMode = imageio3::kExifOnly;
-    imageio3::ImageDesc unused{};
-    imageio3::ExifRecord record{};
-    record.recordSize = sizeof record;
-    const int32_t result = module.Call<imageio3::ReadFn>(imageio3::kSlotRead, &read, 1, &unused,
-                                                         static_cast<void*>(&record), 0);
-    module.Call<imageio3::CloseFn>(imageio3::kSlotClose);
-    if (!result) {
-        std::fprintf(stderr, "%s: the EXIF record cannot be read\n", path);
-        return 1;
+    const char* path = files[0];
+    imageio3::ExifRecord record;
+    {
+        const OpenPicture picture(module, path);
+        if (!picture) {
+            std::fprintf(stderr, "%s: cannot be opened\n", path);
+            return 1;
+        }
+        if (!picture.ReadExif(record)) {
+            std::fprintf(stderr, "%s: the EXIF record cannot be read\n", path);
+            return 1;
+        }
     }
     PrintRecord(path, record);
     return 0;

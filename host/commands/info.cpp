@@ -1,89 +1,95 @@
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <string>
 #include <string_view>
 
+#include "arguments.h"
 #include "commands.h"
-#include "imageio3/file_kinds.h"
+#include "json.h"
+#include "paths.h"
+#include "picture.h"
 
 namespace host {
+
+extern const char kInfoUsage[] = "info [--depth-mode 0|1] [--json] FILE...";
+extern const char kInfoHelp[] =
+    "      Opens each FILE (a picture file or a folder) through the module and prints\n"
+    "      one line per file:\n"
+    "        PATH: kind=K width=W height=H stride=S planes=P bitsPerPixel=B [orientation=O]\n"
+    "      K is the kind the module gives the path (qkf, tem, jpeg, tiff, bmp, ico, gif,\n"
+    "      wmf, dicom, page, mds, graphic, collage, shape, folder); O, for a JPEG file\n"
+    "      whose EXIF record holds one, its orientation 1-8. --depth-mode 1 reports codec\n"
+    "      pictures other than bmp at their own depth and planes; 0, the default, reports\n"
+    "      them as 24 bits. --json prints one JSON object per line and file instead, with\n"
+    "      the same fields (orientation null when there is none) or, for a file that\n"
+    "      cannot be opened, \"error\". A file that cannot be opened gets a line on\n"
+    "      standard error and makes the exit status 1; a usage error gives 2.";
+
 namespace {
 
 using imageio3::FileKind;
 
-struct KindLabel {
-    FileKind kind;
-    const char* name;
+struct InfoOptions {
+    uint8_t depthMode = 0;
+    bool json = false;
 };
 
-constexpr KindLabel kKindNames[] = {
-    {FileKind::Qkf, "qkf"},         {FileKind::Page, "page"},       {FileKind::Tiff, "tiff"},
-    {FileKind::Jpeg, "jpeg"},       {FileKind::Bmp, "bmp"},         {FileKind::Ico, "ico"},
-    {FileKind::Gif, "gif"},         {FileKind::Wmf, "wmf"},         {FileKind::Dicom, "dicom"},
-    {FileKind::Mds, "mds"},         {FileKind::Graphic, "graphic"}, {FileKind::Tem, "tem"},
-    {FileKind::Collage, "collage"}, {FileKind::Shape, "shape"},     {FileKind::Folder, "folder"},
+constexpr Option<InfoOptions> kOptions[] = {
+    {"--depth-mode", true,
+     [](InfoOptions& o, const char* v) {
+         const std::string_view text(v);
+         if (text != "0" && text != "1") return false;
+         o.depthMode = static_cast<uint8_t>(text[0] - '0');
+         return true;
+     }},
+    {"--json", false,
+     [](InfoOptions& o, const char*) {
+         o.json = true;
+         return true;
+     }},
 };
 
-const char* KindName(FileKind kind) {
-    for (const auto& entry : kKindNames)
-        if (entry.kind == kind) return entry.name;
-    return "refused";
+void PrintLine(const char* path, FileKind kind, const imageio3::ImageDesc& header, uint16_t orientation) {
+    std::printf("%s: kind=%s width=%d height=%d stride=%d planes=%d bitsPerPixel=%d", path, KindName(kind),
+                header.width, header.height, header.stride, header.planes, header.bitsPerPixel);
+    if (orientation) std::printf(" orientation=%d", orientation);
+    std::printf("\n");
 }
 
-// The kind the module gives the path, by the same table.
-FileKind KindOf(const char* path) {
-    return imageio3::ClassifyPath(path, [path] {
-        std::error_code error;
-        return imageio3::NamesFolder(path) || std::filesystem::is_directory(path, error);
-    });
-}
-
-const char* WhyNotOpened(const char* path, FileKind kind) {
-    if (kind == FileKind::Refused) return "the module does not read files of this kind";
-    std::error_code error;
-    if (kind != FileKind::Folder && !std::filesystem::exists(path, error) && !error) return "no such file";
-    return "the module could not read it (unreadable, held open by another program, or not a valid picture)";
-}
-
-bool ParseDepthMode(std::string_view text, uint8_t& depthMode) {
-    if (text != "0" && text != "1") return false;
-    depthMode = static_cast<uint8_t>(text[0] - '0');
-    return true;
+void PrintJson(const char* path, FileKind kind, const imageio3::ImageDesc& header, uint16_t orientation) {
+    const std::string orientationText = orientation ? std::to_string(orientation) : "null";
+    std::printf("{\"file\": %s, \"kind\": \"%s\", \"width\": %d, \"height\": %d, \"stride\": %d, \"planes\": %d, "
+                "\"bitsPerPixel\": %d, \"orientation\": %s}\n",
+                Quoted(path, std::strlen(path)).c_str(), KindName(kind), header.width, header.height, header.stride,
+                header.planes, header.bitsPerPixel, orientationText.c_str());
 }
 
 }  // namespace
 
 int RunInfo(ModuleHost& module, std::span<char* const> args) {
-    uint8_t depthMode = 0;
-    size_t first = 0;
-    if (first < args.size() && std::strcmp(args[first], "--depth-mode") == 0) {
-        if (first + 1 >= args.size() || !ParseDepthMode(args[first + 1], depthMode)) {
-            std::fprintf(stderr, "imageio info: --depth-mode takes 0 or 1 (see imageio --help)\n");
-            return 2;
-        }
-        first += 2;
-    }
-    if (first >= args.size()) {
-        std::fprintf(stderr, "imageio info: no file given (see imageio --help)\n");
+    InfoOptions options;
+    std::vector<const char*> files;
+    if (!ParseArguments<InfoOptions>("info", kOptions, args, options, files)) return 2;
+    if (files.empty()) {
+        UsageError("info", "no file given");
         return 2;
     }
 
     int status = 0;
-    for (const char* path : args.subspan(first)) {
-        imageio3::OpenRequest request{};
-        request.size = sizeof request;
-        request.depthMode = depthMode;
-        imageio3::ImageDesc header{};
+    for (const char* path : files) {
         const FileKind kind = KindOf(path);
-        if (!module.Call<imageio3::OpenFn>(imageio3::kSlotOpen, path, &request, 1, &header)) {
-            std::fprintf(stderr, "imageio: cannot open %s: %s\n", path, WhyNotOpened(path, kind));
+        const OpenPicture picture(module, path, options.depthMode);
+        if (!picture) {
+            const char* why = WhyNotOpened(path, kind);
+            std::fprintf(stderr, "imageio: cannot open %s: %s\n", path, why);
+            if (options.json)
+                std::printf("{\"file\": %s, \"error\": %s}\n", Quoted(path, std::strlen(path)).c_str(),
+                            Quoted(why, std::strlen(why)).c_str());
             status = 1;
             continue;
         }
-        std::printf("%s: kind=%s width=%d height=%d stride=%d planes=%d bitsPerPixel=%d\n", path,
-                    KindName(kind), header.width, header.height, header.stride, header.planes,
-                    header.bitsPerPixel);
-        module.Call<imageio3::CloseFn>(imageio3::kSlotClose);
+        const uint16_t orientation = kind == FileKind::Jpeg ? picture.Orientation() : 0;
+        (options.json ? PrintJson : PrintLine)(path, kind, picture.header(), orientation);
     }
     return status;
 }

@@ -94,7 +94,7 @@ TEST_F(HostTest, UsageErrorsExitWith2) {
 TEST_F(HostTest, HelpExplainsEveryCommand) {
     const HostRun run = RunHost(output, "--help");
     EXPECT_EQ(run.status, 0);
-    for (const char* text : {"imageio info [--depth-mode 0|1] FILE...", "bitsPerPixel", "exit status", "--help"})
+    for (const char* text : {"imageio info [--depth-mode 0|1] [--json] FILE...", "bitsPerPixel", "exit status", "--help"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
 
