@@ -18,9 +18,10 @@ void PrintCommandHelp(const host::Command& command) {
 
 void PrintHelp() {
     std::printf("usage: imageio COMMAND ARGS...\n\n"
-                "Runs one command through the imageio3 module, loaded from ../lib beside this\n"
-                "program. Messages the module shows to the user appear as \"Error: TEXT\" lines\n"
-                "on standard error. Arguments after -- are never options.\n\n");
+                "Runs one command through the imageio3 module, loaded from the module folder of\n"
+                "the installation this program belongs to (or the build tree's lib/). Messages\n"
+                "the module shows to the user appear as \"Error: TEXT\" lines on standard error.\n"
+                "Arguments after -- are never options.\n\n");
     for (const auto& command : host::Commands()) PrintCommandHelp(command);
     std::printf("  imageio --help\n  imageio COMMAND --help\n      Shows this text, or one command's.\n");
 }

@@ -8,11 +8,18 @@
 namespace host {
 namespace {
 
+constexpr char kModuleFile[] = "imageio3.so";
+
+// Beside an installed program, else in the build tree's ../lib, else by name.
 std::filesystem::path ModulePath() {
     std::error_code error;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return "imageio3.so";
-    return exe.parent_path().parent_path() / "lib" / "imageio3.so";
+    if (error) return kModuleFile;
+    for (const char* folder : {IMAGEIO3_INSTALLED_MODULE_DIR, "../lib"}) {
+        auto path = exe.parent_path() / folder / kModuleFile;
+        if (std::filesystem::exists(path, error)) return path;
+    }
+    return kModuleFile;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ LAYERS = [
 BESIDE = {
     "siblings": {"contract", "platform", "protocol", "raster"},
     "host": {"contract"},
+    "examples": {"contract"},
 }
 UNCHECKED = ("tests", "bench", "fuzz", "tools")
 

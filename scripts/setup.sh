@@ -13,6 +13,7 @@ packages=(
   libzimg-dev
   libjpeg-turbo-progs
   python3
+  dpkg-dev  # dpkg-shlibdeps, for the .deb's dependencies
 )
 i386=0
 for arg in "$@"; do

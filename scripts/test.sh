@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the include graph against the layer order, then builds everything in every
 # build (optimised and AddressSanitizer + UBSan, each for x86-64 and for 32-bit x86)
-# and runs the whole test suite in each.
+# and runs the whole test suite in each; last, installs the optimised build and
+# packages it (scripts/check_install.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --i386
@@ -12,3 +13,4 @@ for preset in default asan linux-i386 linux-i386-asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+bash scripts/check_install.sh build/default
