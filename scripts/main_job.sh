@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: builds the optimised preset and runs the reference host on every
-# picture in samples/ and on the samples folder itself, then writes each picture
-# fitted and filled into 240 x 160 as JPEG files in build/default/samples-out/.
+# picture in samples/ and on the samples folder itself, lays the samples out as a
+# contact sheet, then writes each picture fitted and filled into 240 x 160 as JPEG
+# files in build/default/samples-out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -20,6 +21,7 @@ build/default/bin/imageio info "${pictures[@]}" samples
 
 out=build/default/samples-out
 mkdir -p "$out"
+build/default/bin/imageio sheet samples -o "$out/sheet.jpg" --cell 160x120 --cols 5 --quality 85 && echo "$out/sheet.jpg"
 status=0
 for file in "${pictures[@]}"; do
   name=$(basename "$file")

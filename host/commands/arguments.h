@@ -21,10 +21,19 @@ bool EndsOptions(const char* arg);
 // Prints "imageio COMMAND: WHAT ARG (see imageio COMMAND --help)" on standard error.
 void UsageError(const char* command, const char* what, const char* arg = nullptr);
 
-// False, with the usage error printed, when an argument is refused.
 template <class Values>
-bool ParseArguments(const char* command, std::span<const Option<Values>> table, std::span<char* const> args,
-                    Values& values, std::vector<const char*>& operands) {
+const Option<Values>* FindOption(std::span<const Option<Values>> table, const char* arg) {
+    for (const auto& entry : table)
+        if (std::strcmp(arg, entry.name) == 0) return &entry;
+    return nullptr;
+}
+
+// False, with the usage error printed, when an argument is refused. Options are
+// looked up in `table`, then in `shared`, whose values are a base of `values`.
+template <class Values, class Shared>
+bool ParseArguments(const char* command, std::span<const Option<Values>> table,
+                    std::span<const Option<Shared>> shared, std::span<char* const> args, Values& values,
+                    std::vector<const char*>& operands) {
     for (size_t i = 0; i < args.size(); ++i) {
         const char* arg = args[i];
         if (EndsOptions(arg)) {
@@ -35,27 +44,32 @@ bool ParseArguments(const char* command, std::span<const Option<Values>> table, 
             operands.push_back(arg);
             continue;
         }
-        const Option<Values>* option = nullptr;
-        for (const auto& entry : table)
-            if (std::strcmp(arg, entry.name) == 0) option = &entry;
-        if (!option) {
+        const Option<Values>* own = FindOption(table, arg);
+        const Option<Shared>* common = own ? nullptr : FindOption(shared, arg);
+        if (!own && !common) {
             UsageError(command, "unknown option", arg);
             return false;
         }
         const char* value = nullptr;
-        if (option->takesValue) {
+        if (own ? own->takesValue : common->takesValue) {
             if (i + 1 >= args.size()) {
                 UsageError(command, "a value is missing after", arg);
                 return false;
             }
             value = args[++i];
         }
-        if (!option->apply(values, value)) {
+        if (!(own ? own->apply(values, value) : common->apply(static_cast<Shared&>(values), value))) {
             UsageError(command, "bad or repeated", arg);
             return false;
         }
     }
     return true;
+}
+
+template <class Values>
+bool ParseArguments(const char* command, std::span<const Option<Values>> table, std::span<char* const> args,
+                    Values& values, std::vector<const char*>& operands) {
+    return ParseArguments<Values, Values>(command, table, {}, args, values, operands);
 }
 
 }  // namespace host

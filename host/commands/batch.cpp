@@ -53,42 +53,51 @@ std::string SamePathKey(const std::string& path) {
 
 }  // namespace
 
-BatchPlan PlanBatch(std::span<const char* const> inputs, const std::string& pattern, bool recurse) {
-    BatchPlan plan;
-    std::map<std::string, std::string> takenBy;  // output -> input
-    const auto add = [&](const std::string& input, const std::string& name) {
-        std::string output = OutputFor(pattern, name);
-        const std::string key = SamePathKey(output);
-        if (key == SamePathKey(input)) {
-            plan.refused.push_back(input + ": its output " + output + " would replace it");
-        } else if (const auto [at, added] = takenBy.emplace(key, input); !added) {
-            plan.refused.push_back(input + ": its output " + output + " is already that of " + at->second);
-        } else {
-            plan.jobs.push_back({input, std::move(output)});
-        }
-    };
-    for (const char* input : inputs) {
+InputList ListInputs(std::span<const char* const> operands, bool recurse) {
+    InputList list;
+    for (const char* operand : operands) {
         std::error_code error;
-        if (!fs::is_directory(input, error)) {
-            add(input, fs::path(input).stem().string());
+        if (!fs::is_directory(operand, error)) {
+            list.inputs.push_back({operand, fs::path(operand).stem().string()});
             continue;
         }
         std::string problem;
-        const auto pictures = recurse ? FolderPictures<fs::recursive_directory_iterator>(input, problem)
-                                      : FolderPictures<fs::directory_iterator>(input, problem);
-        if (!problem.empty()) plan.refused.push_back(problem);
-        for (const auto& [path, name] : pictures) add(path, name);
+        auto pictures = recurse ? FolderPictures<fs::recursive_directory_iterator>(operand, problem)
+                                : FolderPictures<fs::directory_iterator>(operand, problem);
+        if (!problem.empty()) list.refused.push_back(problem);
+        for (auto& [path, name] : pictures) list.inputs.push_back({std::move(path), std::move(name)});
+    }
+    return list;
+}
+
+BatchPlan PlanBatch(std::span<const char* const> operands, const std::string& pattern, bool recurse) {
+    InputList list = ListInputs(operands, recurse);
+    BatchPlan plan{{}, std::move(list.refused)};
+    std::map<std::string, std::string> takenBy;  // output -> input
+    for (const Input& input : list.inputs) {
+        std::string output = OutputFor(pattern, input.name);
+        const std::string key = SamePathKey(output);
+        if (key == SamePathKey(input.path)) {
+            plan.refused.push_back(input.path + ": its output " + output + " would replace it");
+        } else if (const auto [at, added] = takenBy.emplace(key, input.path); !added) {
+            plan.refused.push_back(input.path + ": its output " + output + " is already that of " + at->second);
+        } else {
+            plan.jobs.push_back({input.path, std::move(output)});
+        }
     }
     return plan;
 }
 
-int RunBatch(ModuleHost& module, const BatchPlan& plan, unsigned workers, bool showProgress, const JobRunner& run) {
-    Progress progress(plan.jobs.size() + plan.refused.size(), showProgress);
-    std::atomic<bool> failed = !plan.refused.empty();
-    for (const auto& line : plan.refused) progress.Done(line);
+unsigned WorkersOr(unsigned asked) { return asked ? asked : std::max(1u, std::thread::hardware_concurrency()); }
+
+int RunBatch(ModuleHost& module, std::span<const std::string> inputs, std::span<const std::string> refused,
+             unsigned workers, bool showProgress, const JobRunner& run) {
+    Progress progress(inputs.size() + refused.size(), showProgress);
+    std::atomic<bool> failed = !refused.empty();
+    for (const auto& line : refused) progress.Done(line);
 
     std::vector<std::unique_ptr<ModuleHost>> more;
-    const size_t wanted = std::clamp<size_t>(workers, 1, std::max<size_t>(plan.jobs.size(), 1));
+    const size_t wanted = std::clamp<size_t>(workers, 1, std::max<size_t>(inputs.size(), 1));
     while (more.size() + 1 < wanted) {
         auto worker = std::make_unique<ModuleHost>();
         if (!*worker) break;
@@ -97,16 +106,15 @@ int RunBatch(ModuleHost& module, const BatchPlan& plan, unsigned workers, bool s
 
     std::atomic<size_t> next = 0;
     const auto work = [&](const ModuleHost& own) {
-        for (size_t i; (i = next++) < plan.jobs.size();) {
-            const Job& job = plan.jobs[i];
+        for (size_t i; (i = next++) < inputs.size();) {
             std::string why;
             try {
-                why = run(own, job);
+                why = run(own, i);
             } catch (const std::exception& e) {
                 why = e.what();
             }
             if (!why.empty()) failed = true;
-            progress.Done(why.empty() ? why : job.input + ": " + why);
+            progress.Done(why.empty() ? why : inputs[i] + ": " + why);
         }
     };
     {

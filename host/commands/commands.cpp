@@ -9,6 +9,7 @@ std::span<const Command> Commands() {
         Command{"info", kInfoUsage, kInfoHelp, RunInfo},
         Command{"exif", kExifUsage, kExifHelp, RunExif},
         Command{"convert", kConvertUsage, kConvertHelp, RunConvert},
+        Command{"sheet", kSheetUsage, kSheetHelp, RunSheet},
     };
     return kCommands;
 }

@@ -28,4 +28,8 @@ extern const char kConvertUsage[];
 extern const char kConvertHelp[];
 int RunConvert(ModuleHost& module, std::span<char* const> args);
 
+extern const char kSheetUsage[];
+extern const char kSheetHelp[];
+int RunSheet(ModuleHost& module, std::span<char* const> args);
+
 }  // namespace host

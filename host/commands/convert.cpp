@@ -1,19 +1,18 @@
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <thread>
 #include <vector>
 
 #include "arguments.h"
 #include "batch.h"
+#include "batch_options.h"
 #include "commands.h"
 #include "paths.h"
 #include "progress.h"
 #include "read_picture.h"
+#include "values.h"
 
 namespace host {
 
@@ -42,30 +41,7 @@ extern const char kConvertHelp[] =
 
 namespace {
 
-struct ConvertOptions {
-    ReadSpec read;
-    uint32_t dpi = 300;
-    uint8_t quality = 90;
-    const char* output = nullptr;
-    bool recurse = false;
-    unsigned workers = 0;  // 0: one per core
-};
-
-template <typename T>
-bool ParseNumber(std::string_view text, T& value, T lowest, T highest) {
-    T parsed{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (error != std::errc() || end != text.data() + text.size() || parsed < lowest || parsed > highest)
-        return false;
-    value = parsed;
-    return true;
-}
-
-bool ParseSize(std::string_view text, Size& size) {
-    const auto x = text.find('x');
-    return x != std::string_view::npos && ParseNumber(text.substr(0, x), size.width, 1, 65535) &&
-           ParseNumber(text.substr(x + 1), size.height, 1, 65535);
-}
+using ConvertOptions = BatchOptions;
 
 bool SetTarget(ConvertOptions& o, const char* value, uint8_t mode) {
     Size size;
@@ -78,30 +54,11 @@ bool SetTarget(ConvertOptions& o, const char* value, uint8_t mode) {
 constexpr Option<ConvertOptions> kOptions[] = {
     {"--fit", true, [](ConvertOptions& o, const char* v) { return SetTarget(o, v, imageio3::kDeliverFit); }},
     {"--fill", true, [](ConvertOptions& o, const char* v) { return SetTarget(o, v, imageio3::kDeliverFill); }},
-    {"--dpi", true, [](ConvertOptions& o, const char* v) { return ParseNumber<uint32_t>(v, o.dpi, 1, 100000); }},
-    {"--quality", true, [](ConvertOptions& o, const char* v) { return ParseNumber<uint8_t>(v, o.quality, 1, 100); }},
     {"--alpha", false,
      [](ConvertOptions& o, const char*) {
          o.read.alpha = true;
          return true;
      }},
-    {"--auto-orient", false,
-     [](ConvertOptions& o, const char*) {
-         o.read.autoOrient = true;
-         return true;
-     }},
-    {"-o", true,
-     [](ConvertOptions& o, const char* v) {
-         if (o.output || !*v) return false;
-         o.output = v;
-         return true;
-     }},
-    {"-r", false,
-     [](ConvertOptions& o, const char*) {
-         o.recurse = true;
-         return true;
-     }},
-    {"-j", true, [](ConvertOptions& o, const char* v) { return ParseNumber<unsigned>(v, o.workers, 1, 1024); }},
 };
 
 // Empty on success, else why the job failed.
@@ -109,8 +66,7 @@ std::string Convert(const ModuleHost& module, const ConvertOptions& options, con
     std::optional<HostRaster> raster;
     {
         const OpenPicture picture(module, job.input.c_str(), options.read.alpha ? 1 : 0);
-        if (!picture)
-            return std::string("cannot be opened: ") + WhyNotOpened(job.input.c_str(), KindOf(job.input.c_str()));
+        if (!picture) return OpenFailure(job.input);
         try {
             raster = ReadPicture(picture, options.read);
         } catch (const std::bad_alloc&) {
@@ -132,7 +88,8 @@ std::string Convert(const ModuleHost& module, const ConvertOptions& options, con
 int RunConvert(ModuleHost& module, std::span<char* const> args) {
     ConvertOptions options;
     std::vector<const char*> files;
-    if (!ParseArguments<ConvertOptions>("convert", kOptions, args, options, files)) return 2;
+    if (!ParseArguments<ConvertOptions, BatchOptions>("convert", kOptions, BatchOptionTable(), args, options, files))
+        return 2;
     if (options.read.alpha && options.read.target) {
         UsageError("convert", "--alpha does not go with --fit or --fill");
         return 2;
@@ -147,9 +104,10 @@ int RunConvert(ModuleHost& module, std::span<char* const> args) {
         plan = PlanBatch(files, options.output, options.recurse);
     else
         plan.jobs.push_back({files[0], files[1]});
-    const unsigned workers = options.workers ? options.workers : std::max(1u, std::thread::hardware_concurrency());
-    return RunBatch(module, plan, workers, batch && ErrorsGoToTerminal(),
-                    [&options](const ModuleHost& own, const Job& job) { return Convert(own, options, job); });
+    std::vector<std::string> inputs;
+    for (const Job& job : plan.jobs) inputs.push_back(job.input);
+    return RunBatch(module, inputs, plan.refused, WorkersOr(options.workers), batch && ErrorsGoToTerminal(),
+                    [&](const ModuleHost& own, size_t i) { return Convert(own, options, plan.jobs[i]); });
 }
 
 }  // namespace host

@@ -42,4 +42,8 @@ const char* WhyNotOpened(const char* path, FileKind kind) {
     return "the module could not read it (unreadable, held open by another program, or not a valid picture)";
 }
 
+std::string OpenFailure(const std::string& path) {
+    return std::string("cannot be opened: ") + WhyNotOpened(path.c_str(), KindOf(path.c_str()));
+}
+
 }  // namespace host

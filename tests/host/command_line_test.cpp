@@ -26,6 +26,7 @@ TEST(CommandLine, EveryCommandRefusesAnOptionItDoesNotKnow) {
         {"convert", kSample, out, "--frob"},
         {"convert", "--frob", kSample, out},
         {"convert", kSample, "-o", dir.path().string(), "-x"},
+        {"sheet", kSample, "-o", out, "--frob"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args[0] + " " + args[1]);
@@ -45,7 +46,7 @@ TEST(CommandLine, ArgumentsAfterTwoDashesAreFiles) {
 }
 
 TEST(CommandLine, EachCommandHasItsHelp) {
-    for (const std::string command : {"info", "exif", "convert"}) {
+    for (const std::string command : {"info", "exif", "convert", "sheet"}) {
         SCOPED_TRACE(command);
         for (const char* flag : {"--help", "-h"}) {
             const auto run = RunHost({command, flag});
@@ -56,7 +57,8 @@ TEST(CommandLine, EachCommandHasItsHelp) {
     }
     const auto all = RunHost({"--help"});
     for (const char* text : {"imageio info [--depth-mode 0|1] [--json] FILE...", "imageio exif FILE",
-                             "imageio convert IN... -o OUT", "--auto-orient", "imageio COMMAND --help"})
+                             "imageio convert IN... -o OUT", "--auto-orient", "imageio sheet IN... -o OUT",
+                             "imageio COMMAND --help"})
         EXPECT_NE(all.out.find(text), std::string::npos) << text;
 }
 
