@@ -16,8 +16,8 @@ namespace {
 
 // The placement of the resampling delivery modes, by the thumbnail mode they pass.
 std::optional<FitMode> ResamplingOf(uint32_t thumbnailMode) {
-    constexpr std::array<std::optional<FitMode>, kDeliveryModeCount> kModes = {std::nullopt, FitMode::Fit, FitMode::Fill,
-                                                              std::nullopt, FitMode::Fit, FitMode::Fill};
+    constexpr std::array<std::optional<FitMode>, kDeliveryModeCount> kModes = {
+        std::nullopt, FitMode::Fit, FitMode::Fill, std::nullopt, FitMode::Fit, FitMode::Fill};
     return thumbnailMode < kModes.size() ? kModes[thumbnailMode] : std::nullopt;
 }
 
