@@ -17,7 +17,7 @@ struct ExtensionEntry {
 constexpr std::array kExtensions = {
     ExtensionEntry{"jpg", SaveFormat::Jpeg}, ExtensionEntry{"jpeg", SaveFormat::Jpeg},
     ExtensionEntry{"bmp", SaveFormat::Bmp},  ExtensionEntry{"tif", SaveFormat::Tiff},
-    ExtensionEntry{"dcm", SaveFormat::Dicom},
+    ExtensionEntry{"dcm", SaveFormat::Dicom}, ExtensionEntry{"tiff", SaveFormat::Tiff},
 };
 
 constexpr size_t kLongestExtension = 4;

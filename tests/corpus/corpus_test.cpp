@@ -1,6 +1,7 @@
 // Decodes every JPEG, TIFF, BMP, ICO, GIF and WMF input of the shared corpus
 // through CodecImage and compares it with its reference decode. Valid pictures
-// must decode and match; odd ones may fail, but must match when they decode;
+// must decode and match, and their names must classify as a codec kind, so that
+// the module opens them; odd ones may fail, but must match when they decode;
 // invalid and crash files only have to come back without a crash or hang.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "codec_output.h"
 #include "compare_rules.h"
 #include "corpus_manifest.h"
+#include "imageio3/file_kinds.h"
 #include "png_io.h"
 #include "rgb_picture.h"
 #include "test_support.h"
@@ -115,8 +117,15 @@ const ExpectedDifference* FindExpectedDifference(std::string_view path) {
 }
 
 struct Tally {
-    int files = 0, decoded = 0, failed = 0, matched = 0, differing = 0, expected = 0, unreferenced = 0;
+    int files = 0, decoded = 0, failed = 0, matched = 0, differing = 0, expected = 0, unreferenced = 0, unnamed = 0;
 };
+
+bool IsCodecKind(imageio3::FileKind kind) {
+    using imageio3::FileKind;
+    constexpr FileKind kCodecKinds[] = {FileKind::Tiff, FileKind::Jpeg, FileKind::Bmp,
+                                        FileKind::Ico,  FileKind::Gif,  FileKind::Wmf};
+    return std::find(std::begin(kCodecKinds), std::end(kCodecKinds), kind) != std::end(kCodecKinds);
+}
 
 class CorpusRun {
 public:
@@ -136,6 +145,10 @@ public:
             return;
         }
         ++tally.decoded;
+        if (!IsCodecKind(imageio3::KindOfFileName(path.string()))) {
+            ++tally.unnamed;
+            if (entry.category == "valid" && !expected) Problem(entry, "decodes, but its name does not open");
+        }
         const bool alternative = expected && !expected->alternative.empty();
         const testsupport::CorpusReference* reference = entry.reference();
         if (!reference && !alternative) {
@@ -165,9 +178,10 @@ public:
 
     void Print() const {
         for (const auto& [category, t] : tallies_)
-            std::printf("%-5s %-8s files %4d  decoded %4d  failed %4d  matched %4d  differ %3d  expected %2d  no-ref %3d\n",
+            std::printf("%-5s %-8s files %4d  decoded %4d  failed %4d  matched %4d  differ %3d  expected %2d  no-ref %3d"
+                        "  unnamed %3d\n",
                         format_.c_str(), category.c_str(), t.files, t.decoded, t.failed, t.matched, t.differing,
-                        t.expected, t.unreferenced);
+                        t.expected, t.unreferenced, t.unnamed);
         for (const auto& problem : problems_) std::printf("  %s\n", problem.c_str());
     }
 

@@ -94,11 +94,13 @@ TEST(SaveDib, WidthOneHasStrideFourWithZeroPadding) {
     }
 }
 
-TEST(SaveExtension, ChoosesTheCodecOnlyForTheFiveExtensions) {
+TEST(SaveExtension, ChoosesTheCodecOnlyForTheSavedExtensions) {
     struct Case { const char* path; bool accepted; } const cases[] = {
         {"a.jpg", true},   {"a.JPG", true},       {"a.Jpeg", true},    {"a.jpeg", true},
         {"a.bmp", true},   {"a.BMP", true},       {"a.tif", true},     {"dir.v2/a.TiF", true},
-        {"a.png", false},  {"a.tiff", false},     {"photo", false},    {"/my.pics/photo", false},
+        {"a.tiff", true},  {"a.TIFF", true},      {"a.tiffs", false},  {"a.jpe", false},
+        {"a.jfif", false}, {"a.dib", false},
+        {"a.png", false},  {"photo", false},      {"/my.pics/photo", false},
         {"a.jp", false},   {"a.", false},         {"a.jpg.png", false}, {"a.jpgx", false},
         {"a.jpg ", false}, {"", false},
     };

@@ -105,6 +105,7 @@ struct Reader {
 const Reader kReaders[] = {
     {"bmp", writingtest::BmpResolution, 0},
     {"tif", writingtest::TiffResolution, 0.5 / 0.0254},  // whole dots per inch
+    {"tiff", writingtest::TiffResolution, 0.5 / 0.0254},
     {"jpg", writingtest::JfifResolution, 0.5 / 0.0254},  // whole dots per inch
 };
 
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, ResolutionReadBack, testing::ValuesIn(kReaders
                          [](const auto& test) { return std::string(test.param.extension); });
 
 TEST_F(RealCodecSave, LosslessFormatsReopenWithIdenticalPixels) {
-    for (const char* extension : {"bmp", "tif"}) {
+    for (const char* extension : {"bmp", "tif", "tiff"}) {
         SCOPED_TRACE(extension);
         TestRaster raster(37, 23, 0, 5);  // odd width: padding on both layouts
         SaveRequest request = Request();

@@ -42,8 +42,10 @@ struct KindExtension {
     FileKind kind;
 };
 
-// First match decides; the refused three come first. An extension not listed is refused.
-inline constexpr std::array<KindExtension, 25> kKindExtensions{{
+// First match decides; the refused three come first. An extension not listed is
+// refused. The last four are aliases, deliberately beyond the one name a kind
+// has otherwise: tiff, jpe, jfif and dib.
+inline constexpr std::array<KindExtension, 29> kKindExtensions{{
     {"pcx", FileKind::Refused}, {"png", FileKind::Refused}, {"tga", FileKind::Refused},
     {"qkf", FileKind::Qkf},     {"qki", FileKind::Page},    {"qkj", FileKind::Page},
     {"qid", FileKind::Page},    {"qpm", FileKind::Page},    {"tif", FileKind::Tiff},
@@ -52,7 +54,8 @@ inline constexpr std::array<KindExtension, 25> kKindExtensions{{
     {"dcm", FileKind::Dicom},   {"mds", FileKind::Mds},     {"qgf", FileKind::Graphic},
     {"tem", FileKind::Tem},     {"qyy", FileKind::Collage}, {"qyz", FileKind::Collage},
     {"qcv", FileKind::Collage}, {"shp", FileKind::Shape},   {"sha", FileKind::Shape},
-    {"shm", FileKind::Shape},
+    {"shm", FileKind::Shape},   {"tiff", FileKind::Tiff},   {"jpe", FileKind::Jpeg},
+    {"jfif", FileKind::Jpeg},   {"dib", FileKind::Bmp},
 }};
 
 // True for a path that names a folder by its spelling alone.

@@ -11,7 +11,8 @@ namespace imageio3 {
 
 enum class SaveFormat { None, Jpeg, Bmp, Tiff, Dicom };
 
-// By the text after the last '.', lower-cased: jpg, jpeg, bmp, tif, dcm.
+// By the text after the last '.', lower-cased: jpg, jpeg, bmp, tif, dcm, and
+// tiff as an alias of tif.
 SaveFormat SaveFormatOf(const char* path);
 
 // 300 and 403 dpi keep the values stored files have always carried (11810 and
