@@ -14,10 +14,6 @@ using WriteState = TiffWriter::State;
 
 int DropMessage(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-// No single block libtiff allocates for a picture this codec accepts comes near
-// this; damaged files claim far more.
-constexpr tmsize_t kMaxSingleAllocation = tmsize_t{1} << 30;
-
 struct OptionsRelease {
     void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
 };

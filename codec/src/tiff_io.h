@@ -13,6 +13,10 @@
 
 namespace imgcodec {
 
+// No single block libtiff, or this codec beside it, allocates for a picture the
+// codec accepts comes near this; damaged files claim far more.
+constexpr tmsize_t kMaxSingleAllocation = tmsize_t{1} << 30;
+
 struct TiffClose {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };

@@ -7,9 +7,11 @@
 #include "codec_output.h"
 #include "codec_test_util.h"
 #include "compare_rules.h"
+#include "corpus_differences.h"
 #include "png_io.h"
 #include "stderr_capture.h"
 #include "test_support.h"
+#include "tiff_fixtures.h"
 
 namespace codectest {
 namespace {
@@ -22,6 +24,8 @@ using testsupport::TempDir;
 
 class TiffReference : public testing::TestWithParam<testsupport::CorpusEntry> {};
 
+// Or, where the reference decoder is at fault or truncates, the picture listed
+// instead, within its tolerance.
 TEST_P(TiffReference, MatchesTheReferenceExactly) {
     const testsupport::CorpusEntry& entry = GetParam();
     const testsupport::CorpusReference& ref = *entry.reference();
@@ -30,9 +34,17 @@ TEST_P(TiffReference, MatchesTheReferenceExactly) {
     EXPECT_EQ(picture->width(), ref.width);
     EXPECT_EQ(picture->height(), ref.height);
     EXPECT_EQ(picture->info.bmiHeader.biBitCount, 24);
-    const auto reference = testsupport::ReadPng(ref.png);
-    ASSERT_TRUE(reference) << ref.png;
-    EXPECT_EQ(CompareByRule(*picture, *reference, ref.compare), "") << entry.path;
+    const auto* difference = testsupport::FindTiffDifference(entry.path);
+    const auto png = difference ? testsupport::SharedDir() / difference->alternative : ref.png;
+    const auto reference = testsupport::ReadPng(png);
+    ASSERT_TRUE(reference) << png;
+    if (!difference) {
+        EXPECT_EQ(CompareByRule(*picture, *reference, ref.compare), "") << entry.path;
+        return;
+    }
+    const auto rgb = testsupport::ToRgb(*picture);
+    ASSERT_TRUE(rgb);
+    EXPECT_EQ(testsupport::CompareWithin(*rgb, *reference, difference->tolerance), "") << entry.path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, TiffReference, testing::ValuesIn(ReferencesFor("tiff", {"exact", "within1"})),
@@ -42,18 +54,6 @@ struct Sample {
     uint8_t colour[3];
     uint8_t alpha;
 };
-
-// A TIFF opened for writing by libtiff with its size and sample layout set.
-TIFF* CreateTiff(const std::filesystem::path& path, uint32_t width, uint32_t height, uint16_t bits,
-                 uint16_t samples, uint16_t photometric) {
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
-    return tiff;
-}
 
 // A 2 x 2 RGBA TIFF with the given kind of alpha.
 std::filesystem::path WriteRgba(const TempDir& dir, uint16_t alphaKind, const Sample (&pixels)[4]) {

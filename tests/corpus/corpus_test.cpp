@@ -15,6 +15,7 @@
 
 #include "codec_output.h"
 #include "compare_rules.h"
+#include "corpus_differences.h"
 #include "corpus_manifest.h"
 #include "imageio3/file_kinds.h"
 #include "png_io.h"
@@ -26,27 +27,16 @@ namespace {
 
 using testsupport::CodecOutput;
 using testsupport::CorpusEntry;
+using testsupport::ExpectedDifference;
 using testsupport::RgbPicture;
 
 constexpr std::array<std::string_view, 6> kFormats{"jpeg", "tiff", "bmp", "ico", "gif", "wmf"};
-
-struct ExpectedDifference {
-    std::string_view path;
-    std::string_view reason;
-    // Another decoder's picture (under the shared folder) that this one must match,
-    // channel by channel within `tolerance`.
-    std::string_view alternative = {};
-    int tolerance = 0;
-};
 
 constexpr std::string_view kOutsideFrame =
     "screen outside the first frame shows the background colour (white without one); Pillow shows colour 0";
 constexpr std::string_view kLibwmfRefuses = "libwmf refuses its records (ImageMagick, also through libwmf, fails too)";
 constexpr std::string_view kUnreadable = "Pillow cannot read it; its suite's own rendering is the reference";
 constexpr std::string_view kRounding = "Pillow cannot read it; its suite scales wide channels with other rounding";
-constexpr std::string_view kReversedNegative =
-    "ImageMagick drops MinIsWhite when FillOrder is 2 and shows the negative; libtiff's samples equal the "
-    "normal-order file's";
 
 // Pictures this codec decodes differently from the reference decoder, on purpose,
 // or that the reference decoder cannot read.
@@ -88,10 +78,6 @@ constexpr ExpectedDifference kExpectedDifferences[] = {
     {"corpus/bmp/image-rs/V3_X8_R8_G8_B8.bmp", kUnreadable, "corpus/bmp/image-rs/V3_X8_R8_G8_B8.bmp.png"},
     {"corpus/bmp/image-rs/V3_X8_R8_G8_B8_Top_Down.bmp", kUnreadable,
      "corpus/bmp/image-rs/V3_X8_R8_G8_B8_Top_Down.bmp.png"},
-    {"corpus/tiff/pillow/tiff_gray_2_4_bpp/hopper2IR.tif", kReversedNegative,
-     "corpus/refs/tiff/pillow/tiff_gray_2_4_bpp/hopper2I.tif.png"},
-    {"corpus/tiff/pillow/tiff_gray_2_4_bpp/hopper4IR.tif", kReversedNegative,
-     "corpus/refs/tiff/pillow/tiff_gray_2_4_bpp/hopper4.tif.png"},
     {"corpus/ico/image-rs/two-entry-order-test.ico", "of two equal entries Pillow takes the last, we the first",
      "corpus/ico/image-rs/two-entry-order-test.ico.png"},
     {"corpus/ico/rust-ico/litexl.ico", "two entries claim 256 pixels; we take the first, a 512 x 512 PNG",
@@ -110,10 +96,19 @@ constexpr ExpectedDifference kExpectedDifferences[] = {
     {"corpus/wmf/libwmf/text.wmf", "ImageMagick crops this plain metafile; libwmf's extent holds all its text"},
 };
 
+// Odd pictures that must decode all the same: the libtiff depth series.
+constexpr std::string_view kMustDecode[] = {"corpus/tiff/image-tiff/libtiffpic/depth/"};
+
+bool MustDecode(const CorpusEntry& entry) {
+    if (entry.category == "valid") return true;
+    return std::any_of(std::begin(kMustDecode), std::end(kMustDecode),
+                       [&](std::string_view folder) { return entry.path.starts_with(folder); });
+}
+
 const ExpectedDifference* FindExpectedDifference(std::string_view path) {
     for (const auto& difference : kExpectedDifferences)
         if (difference.path == path) return &difference;
-    return nullptr;
+    return testsupport::FindTiffDifference(path);
 }
 
 struct Tally {
@@ -141,7 +136,7 @@ public:
         CheckHeaderAgrees(entry, path, output);
         if (!output) {
             ++tally.failed;
-            if (entry.category == "valid" && !expected) Problem(entry, "does not decode");
+            if (MustDecode(entry) && !expected) Problem(entry, "does not decode");
             return;
         }
         ++tally.decoded;

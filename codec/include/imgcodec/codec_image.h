@@ -24,9 +24,20 @@
 // pixels per metre come from the JFIF density when it has a unit, else from the
 // EXIF resolution, else 0.
 //
-// TIFF: the first directory, through libtiff's RGBA interface, as 24-bit BGR;
-// alphaPlane is set when the file has alpha, and the colours are then unassociated
-// (not premultiplied). The pixels per metre come from X/YResolution.
+// TIFF: the first directory, as 24-bit BGR; alphaPlane is set when the file has
+// alpha, the colours are then unassociated (associated alpha is divided out) and
+// transparent pixels white. Integer samples of 1 to 32 and of 64 bits (signed ones
+// by their bit pattern, as libtiff's RGBA interface takes them) and floats of 16,
+// 24, 32 and 64 bits (clipped to 0..1, or to SMinSampleValue..SMaxSampleValue),
+// contiguous or planar, in strips or tiles, as grey, palette (16-bit colour maps
+// by their high byte, as libtiff reads them), RGB, CMYK, full-resolution YCbCr and
+// CIE or ICC L*a*b* (to sRGB); besides, whatever libtiff's RGBA interface reads,
+// such as old-style JPEG, subsampled YCbCr and LogLuv. Samples wider than 8 bits
+// are reduced to 8 by rounding. Pictures are mirrored and flipped by their
+// orientation, never transposed. A picture whose uncompressed samples do not fit
+// in the file, or whose compressed strips or tiles could not expand to its
+// samples, is refused before any pixel memory is allocated. The pixels per metre
+// come from X/YResolution.
 //
 // Encoders: the rows are DIB rows, or, when biSizeImage is a whole number of rows
 // of at least 3 x width bytes that differs from the DIB size, rows that far apart;

@@ -1,0 +1,98 @@
+#include "tiff_blocks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "tiff_io.h"
+
+namespace imgcodec {
+namespace {
+
+uint64_t SamplesInPlane(const TiffLayout& layout) {
+    return layout.planar == PLANARCONFIG_CONTIG ? layout.samples : 1;
+}
+
+// Bytes of a row of one plane: whole tiles side by side, or the strip's row.
+uint64_t BatchRowBytes(TIFF* tiff, const TiffLayout& layout) {
+    if (!layout.tiled) return TIFFScanlineSize64(tiff);
+    const uint64_t across = (uint64_t{layout.width} + layout.blockWidth - 1) / layout.blockWidth;
+    return across * TIFFTileRowSize64(tiff);
+}
+
+}  // namespace
+
+bool TiffBlocks::Readable(TIFF* tiff, const TiffLayout& layout) {
+    if (layout.planar != PLANARCONFIG_CONTIG && layout.planar != PLANARCONFIG_SEPARATE) return false;
+    const uint64_t rowBits = uint64_t{layout.blockWidth} * SamplesInPlane(layout) * layout.bits;
+    if (layout.tiled && (rowBits % 8 != 0 || TIFFTileRowSize64(tiff) != rowBits / 8)) return false;
+    const uint64_t rowBytes = BatchRowBytes(tiff, layout);
+    const uint64_t least = (uint64_t{layout.width} * SamplesInPlane(layout) * layout.bits + 7) / 8;
+    if (rowBytes < least) return false;
+    const uint64_t tileBytes = layout.tiled ? TIFFTileSize64(tiff) : 0;
+    const auto limit = static_cast<uint64_t>(kMaxSingleAllocation);
+    return rowBytes <= limit / layout.blockHeight && tileBytes <= limit;
+}
+
+std::optional<TiffBlocks> TiffBlocks::Open(TIFF* tiff, const TiffLayout& layout, std::span<const uint16_t> samples) {
+    if (!Readable(tiff, layout)) return std::nullopt;
+    TiffBlocks blocks;
+    blocks.tiff_ = tiff;
+    blocks.tiled_ = layout.tiled;
+    blocks.contiguous_ = layout.planar == PLANARCONFIG_CONTIG;
+    blocks.samples_ = layout.samples;
+    blocks.width_ = layout.width;
+    blocks.blockWidth_ = layout.blockWidth;
+    blocks.batchRows_ = layout.blockHeight;
+    blocks.rowBytes_ = static_cast<size_t>(BatchRowBytes(tiff, layout));
+    std::vector<uint16_t> planes;
+    if (blocks.contiguous_)
+        planes.push_back(0);
+    else
+        planes.assign(samples.begin(), samples.end());
+    for (const uint16_t plane : planes) {
+        PixelBuffer rows = PixelBuffer::Allocate(blocks.rowBytes_ * blocks.batchRows_);
+        if (!rows) return std::nullopt;
+        blocks.planes_.push_back({plane, std::move(rows)});
+    }
+    if (layout.tiled) {
+        blocks.blockRowBytes_ = static_cast<size_t>(TIFFTileRowSize64(tiff));
+        blocks.tile_ = PixelBuffer::Allocate(static_cast<size_t>(TIFFTileSize64(tiff)));
+        if (!blocks.tile_) return std::nullopt;
+    }
+    return blocks;
+}
+
+void TiffBlocks::Read(uint32_t first, uint32_t rows) {
+    for (auto& plane : planes_) {
+        std::memset(plane.rows.data(), 0, plane.rows.size());
+        if (tiled_)
+            ReadTiles(plane, first, rows);
+        else
+            ReadStrip(plane, first, rows);
+    }
+}
+
+void TiffBlocks::ReadStrip(Plane& plane, uint32_t first, uint32_t rows) {
+    const uint32_t strip = TIFFComputeStrip(tiff_, first, plane.sample);
+    TIFFReadEncodedStrip(tiff_, strip, plane.rows.data(), static_cast<tmsize_t>(rowBytes_ * rows));
+}
+
+void TiffBlocks::ReadTiles(Plane& plane, uint32_t first, uint32_t rows) {
+    const size_t tileBytes = tile_.size();
+    for (uint32_t x = 0, column = 0; x < width_; x += blockWidth_, ++column) {
+        std::memset(tile_.data(), 0, tileBytes);
+        const uint32_t tile = TIFFComputeTile(tiff_, x, first, 0, plane.sample);
+        TIFFReadEncodedTile(tiff_, tile, tile_.data(), static_cast<tmsize_t>(tileBytes));
+        for (uint32_t row = 0; row < rows; ++row)
+            std::memcpy(plane.rows.data() + row * rowBytes_ + column * blockRowBytes_, tile_.data() + row * blockRowBytes_,
+                        blockRowBytes_);
+    }
+}
+
+TiffBlocks::Place TiffBlocks::Locate(uint16_t sample, uint32_t row) const {
+    if (contiguous_) return {planes_.front().rows.data() + row * rowBytes_, sample, samples_};
+    const auto plane = std::find_if(planes_.begin(), planes_.end(), [&](const Plane& p) { return p.sample == sample; });
+    return {plane->rows.data() + row * rowBytes_, 0, 1};
+}
+
+}  // namespace imgcodec
