@@ -21,20 +21,22 @@ uint64_t BatchRowBytes(TIFF* tiff, const TiffLayout& layout) {
 
 }  // namespace
 
-bool TiffBlocks::Readable(TIFF* tiff, const TiffLayout& layout) {
+bool TiffBlocks::Readable(TIFF* tiff, const TiffLayout& layout, size_t samplesRead) {
     if (layout.planar != PLANARCONFIG_CONTIG && layout.planar != PLANARCONFIG_SEPARATE) return false;
     const uint64_t rowBits = uint64_t{layout.blockWidth} * SamplesInPlane(layout) * layout.bits;
     if (layout.tiled && (rowBits % 8 != 0 || TIFFTileRowSize64(tiff) != rowBits / 8)) return false;
     const uint64_t rowBytes = BatchRowBytes(tiff, layout);
     const uint64_t least = (uint64_t{layout.width} * SamplesInPlane(layout) * layout.bits + 7) / 8;
     if (rowBytes < least) return false;
+    // The batches of every plane read and one tile, all within one block's bound.
     const uint64_t tileBytes = layout.tiled ? TIFFTileSize64(tiff) : 0;
+    const uint64_t planes = layout.planar == PLANARCONFIG_CONTIG ? 1 : samplesRead;
     const auto limit = static_cast<uint64_t>(kMaxSingleAllocation);
-    return rowBytes <= limit / layout.blockHeight && tileBytes <= limit;
+    return tileBytes <= limit && rowBytes <= (limit - tileBytes) / planes / layout.blockHeight;
 }
 
 std::optional<TiffBlocks> TiffBlocks::Open(TIFF* tiff, const TiffLayout& layout, std::span<const uint16_t> samples) {
-    if (!Readable(tiff, layout)) return std::nullopt;
+    if (!Readable(tiff, layout, samples.size())) return std::nullopt;
     TiffBlocks blocks;
     blocks.tiff_ = tiff;
     blocks.tiled_ = layout.tiled;

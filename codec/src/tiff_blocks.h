@@ -18,9 +18,10 @@ namespace imgcodec {
 
 class TiffBlocks {
 public:
-    // Whether the blocks' rows can be laid side by side: tiles whose rows end
-    // inside a byte cannot.
-    static bool Readable(TIFF* tiff, const TiffLayout& layout);
+    // Whether the blocks' rows can be laid side by side (tiles whose rows end
+    // inside a byte cannot) and the buffers for `samplesRead` samples stay
+    // within the bound of one block.
+    static bool Readable(TIFF* tiff, const TiffLayout& layout, size_t samplesRead);
     // Buffers for the planes of `samples`; null when they cannot be had.
     static std::optional<TiffBlocks> Open(TIFF* tiff, const TiffLayout& layout, std::span<const uint16_t> samples);
 

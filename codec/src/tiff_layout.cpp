@@ -61,14 +61,15 @@ void ReadFloatRange(TIFF* tiff, TiffLayout& layout) {
 
 bool ReadBlocks(TIFF* tiff, TiffLayout& layout) {
     layout.tiled = TIFFIsTiled(tiff) != 0;
+    uint32_t rows = 0;
     if (layout.tiled) {
         TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &layout.blockWidth);
-        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &layout.blockHeight);
-        return layout.blockWidth > 0 && layout.blockHeight > 0;
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &rows);
+        if (layout.blockWidth == 0 || rows == 0) return false;
+    } else {
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
+        layout.blockWidth = layout.width;
     }
-    uint32_t rows = 0;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
-    layout.blockWidth = layout.width;
     layout.blockHeight = std::clamp<uint32_t>(rows, 1, layout.height);
     return true;
 }
@@ -93,12 +94,15 @@ double MostExpansion(uint16_t compression) {
 
 // Uncompressed samples must fit in the file (their byte counts are often
 // wrong, so they are not asked); compressed blocks must hold, as far as they
-// lie inside the file, enough to decode to the samples. A file cannot index
-// more blocks than it has bytes.
+// lie inside the file, enough to decode to the samples, whole tiles for a
+// tiled picture. A file cannot index more blocks than it has bytes.
 bool HoldsItsSamples(TIFF* tiff, const TiffLayout& layout, Input in) {
     const uint32_t blocks = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
     if (blocks == 0 || blocks > in.size) return false;
-    const double claimed = static_cast<double>(layout.width) * layout.height * layout.samples * layout.bits / 8;
+    const double claimed = layout.tiled ? static_cast<double>(TIFFTileSize64(tiff)) * blocks
+                                        : static_cast<double>(layout.width) * layout.height * layout.samples *
+                                              layout.bits / 8;
+    if (claimed <= 0) return false;
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     if (compression == COMPRESSION_NONE) return claimed <= static_cast<double>(in.size);

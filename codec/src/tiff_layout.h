@@ -28,7 +28,7 @@ struct TiffLayout {
     bool premultiplied = false;
     bool tiled = false;
     uint32_t blockWidth = 0;   // tile width, or the picture's width for strips
-    uint32_t blockHeight = 0;  // tile length, or rows per strip (at most the height)
+    uint32_t blockHeight = 0;  // rows of a tile or strip, at most the height
     // Float samples map lowest..highest to 0..1 (SMinSampleValue, SMaxSampleValue).
     double lowest = 0;
     double highest = 1;

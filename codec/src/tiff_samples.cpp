@@ -89,7 +89,7 @@ private:
 bool SamplesAccept(TIFF* tiff, const TiffLayout& layout) {
     if (!SampleReaderFor(layout.kind, layout.bits)) return false;
     const auto colour = ColourModelFor(tiff, layout);
-    return colour && (layout.alpha < 0 || layout.alpha < layout.samples) && TiffBlocks::Readable(tiff, layout);
+    return colour && TiffBlocks::Readable(tiff, layout, SamplesRead(layout, *colour).size());
 }
 
 bool WideSamplesAccept(TIFF* tiff, const TiffLayout& layout) { return layout.bits > 8 && SamplesAccept(tiff, layout); }
