@@ -21,16 +21,19 @@ imageio3::PelsPerMetre FileResolution(TIFF* tiff) {
 }
 
 SampleKind KindOf(uint16_t format) {
-    switch (format) {
-        case SAMPLEFORMAT_UINT:
-        case SAMPLEFORMAT_INT:
-        case SAMPLEFORMAT_VOID:
-            return SampleKind::Integer;
-        case SAMPLEFORMAT_IEEEFP:
-            return SampleKind::Float;
-        default:
-            return SampleKind::Other;
-    }
+    struct Format {
+        uint16_t format;
+        SampleKind kind;
+    };
+    static constexpr std::array<Format, 4> kFormats{{
+        {SAMPLEFORMAT_UINT, SampleKind::Integer},
+        {SAMPLEFORMAT_INT, SampleKind::Integer},
+        {SAMPLEFORMAT_VOID, SampleKind::Integer},
+        {SAMPLEFORMAT_IEEEFP, SampleKind::Float},
+    }};
+    for (const auto& entry : kFormats)
+        if (entry.format == format) return entry.kind;
+    return SampleKind::Other;
 }
 
 // As libtiff's RGBA reader does: an unlabelled extra sample after RGB is alpha.
@@ -99,9 +102,10 @@ double MostExpansion(uint16_t compression) {
 bool HoldsItsSamples(TIFF* tiff, const TiffLayout& layout, Input in) {
     const uint32_t blocks = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
     if (blocks == 0 || blocks > in.size) return false;
+    // libtiff's sizes count subsampled chroma as stored.
+    const double planes = layout.planar == PLANARCONFIG_SEPARATE ? layout.samples : 1;
     const double claimed = layout.tiled ? static_cast<double>(TIFFTileSize64(tiff)) * blocks
-                                        : static_cast<double>(layout.width) * layout.height * layout.samples *
-                                              layout.bits / 8;
+                                        : static_cast<double>(TIFFVStripSize64(tiff, layout.height)) * planes;
     if (claimed <= 0) return false;
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);

@@ -401,6 +401,25 @@ TEST(TiffColour, CieLabAndIccLabBecomeSrgb) {
     }
 }
 
+// Subsampled chroma takes less room than full samples: an uncompressed 4:2:0
+// picture fits in a file half the size of its pixels.
+TEST(TiffClaims, SubsampledYCbCrIsMeasuredAsStored) {
+    TempDir dir;
+    const auto path = dir / "subsampled.tif";
+    TIFF* tiff = CreateTiff(path, 64, 64, 8, 3, PHOTOMETRIC_YCBCR);
+    TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 64);
+    // Blocks of four luma samples and one Cb and one Cr: mid grey throughout.
+    std::vector<uint8_t> blocks(32 * 32 * 6, 128);
+    ASSERT_EQ(TIFFWriteEncodedStrip(tiff, 0, blocks.data(), static_cast<tmsize_t>(blocks.size())),
+              static_cast<tmsize_t>(blocks.size()));
+    TIFFClose(tiff);
+    ASSERT_LT(std::filesystem::file_size(path), 64u * 64 * 3 / 2 + 1024);
+    const auto picture = DecodeFile(path);
+    ASSERT_TRUE(picture);
+    for (const int channel : picture->Bgr(63, 63)) EXPECT_NEAR(channel, 128, 1);
+}
+
 void MultipleInks(TIFF* tiff) { TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_MULTIINK); }
 
 // Layouts neither route reads: the header read and the decode both refuse them.
