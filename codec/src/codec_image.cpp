@@ -13,7 +13,6 @@
 #include "dib_output.h"
 #include "encoders.h"
 #include "format_table.h"
-#include "jpeg_extras.h"
 #include "platform/mapped_file.h"
 #include "platform/pending_file.h"
 
@@ -53,6 +52,8 @@ const FormatEntry* Recognise(Input in, const FormatEntry* hint) {
 }
 
 // A format that cannot reduce decodes the whole picture whatever `atLeast` says.
+// Colours leave as the file stores them (gamma, ICC profiles and nclx primaries
+// untouched): this is the one place where a colour profile would be applied.
 bool Decode(const FormatEntry* format, Input in, DecodeWhat what, std::optional<MinimumSize> atLeast,
             DecodedImage& out) {
     if (!format) return false;
@@ -88,8 +89,14 @@ public:
         if (!path) return 0;
         const platform::MappedFile file(path);
         if (!file) return 0;
+        const FormatEntry* format = Recognise(InputOf(file), ByExtension(LowerExtension(path)));
+        if (!format || !format->decodeThumbnail) return 0;
         DecodedImage thumbnail;
-        if (!RecogniseJpeg(InputOf(file)) || !DecodeJpegThumbnail(InputOf(file), thumbnail)) return 0;
+        try {
+            if (!format->decodeThumbnail(InputOf(file), thumbnail)) return 0;
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
         image_ = std::move(thumbnail);
         return Adopt(true);
     }
@@ -100,8 +107,15 @@ public:
         if (!path || !info) return 0;
         *info = JPGEXIFINFO{};
         const platform::MappedFile file(path);
-        if (!file || !RecogniseJpeg(InputOf(file))) return 0;
-        return ReadExif(InputOf(file), *info) ? 1 : 0;
+        if (!file) return 0;
+        const FormatEntry* format = Recognise(InputOf(file), ByExtension(LowerExtension(path)));
+        if (!format || !format->readExif) return 0;
+        try {
+            return format->readExif(InputOf(file), *info) ? 1 : 0;
+        } catch (const std::bad_alloc&) {
+            *info = JPGEXIFINFO{};
+            return 0;
+        }
     }
 
     int GetBITMAPINFO(BITMAPINFO* info) override {

@@ -12,7 +12,7 @@ bool DecodeEmbedded(const DibHeader& header, std::span<const uint8_t> pixels, De
                     DecodedImage& out) {
     const size_t length = header.imageSize && header.imageSize <= pixels.size() ? header.imageSize : pixels.size();
     const Input stream{pixels.data(), length};
-    const bool decoded = header.coding == DibCoding::Png ? DecodePng(stream, what, out)
+    const bool decoded = header.coding == DibCoding::Png ? DecodePngStream(stream, what, PngDepth::Bgr24, out)
                                                          : RecogniseJpeg(stream) && DecodeJpeg(stream, what, out);
     if (!decoded) return false;
     out.info.bmiHeader.biXPelsPerMeter = header.xPelsPerMeter;

@@ -52,6 +52,13 @@ bool ExpandIndexedToBgr(DecodedImage& out) {
     return true;
 }
 
+void SplitBgraRow(const uint8_t* bgra, size_t width, uint8_t* bgr, uint8_t* alpha) {
+    for (size_t x = 0; x < width; ++x, bgra += 4, bgr += 3) {
+        std::memcpy(bgr, bgra, 3);
+        alpha[x] = bgra[3];
+    }
+}
+
 void SettleAlpha(DecodedImage& out) {
     if (!out.alpha) return;
     const size_t width = static_cast<size_t>(out.info.bmiHeader.biWidth);

@@ -26,6 +26,16 @@ void SetBitFields16(BITMAPINFO& info, uint32_t red, uint32_t green, uint32_t blu
 // image is left as it is. False when memory is short.
 bool ExpandIndexedToBgr(DecodedImage& out);
 
+// A colour sample premultiplied by alpha, divided out again and rounded.
+inline uint8_t Unpremultiply(uint32_t colour, uint32_t alpha) {
+    if (alpha == 0) return 0;
+    const uint32_t value = (colour * 255 + alpha / 2) / alpha;
+    return static_cast<uint8_t>(value > 255 ? 255 : value);
+}
+
+// Blue, green, red, alpha pixels: the colours into a DIB row, alpha into its plane row.
+void SplitBgraRow(const uint8_t* bgra, size_t width, uint8_t* bgr, uint8_t* alpha);
+
 // Finishes an alpha plane: dropped when every pixel is opaque; otherwise every
 // fully transparent pixel is made white, so 24-bit delivery prints it as paper.
 void SettleAlpha(DecodedImage& out);

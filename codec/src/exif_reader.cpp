@@ -1,14 +1,15 @@
-// The EXIF record of a JPEG file, read with libexif.
+// The EXIF record of an EXIF block, read with libexif.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include <libexif/exif-utils.h>
 
 #include "exif_data.h"
-#include "exif_segment.h"
+#include "exif_record.h"
 #include "jpeg_extras.h"
 
 namespace imgcodec {
@@ -156,25 +157,42 @@ void ReadFields(const EntryReader& reader, JPGEXIFINFO& info) {
     ReadMakerValues(reader, info);
 }
 
+// libexif reads a block only after an "Exif\0\0" header; containers that store
+// the bare TIFF structure get one in front of a copy.
+void LoadBlock(ExifData* data, const ExifSegment& segment) {
+    if (segment.payload.data) {
+        exif_data_load_data(data, segment.payload.data, static_cast<unsigned int>(segment.payload.size));
+        return;
+    }
+    static constexpr unsigned char kHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+    std::vector<unsigned char> block(kHeader, kHeader + sizeof(kHeader));
+    block.insert(block.end(), segment.tiff.data, segment.tiff.data + segment.tiff.size);
+    exif_data_load_data(data, block.data(), static_cast<unsigned int>(block.size()));
+}
+
 }  // namespace
 
-bool ReadExif(Input in, JPGEXIFINFO& info) {
-    const auto segment = FindExifSegment(in);
-    if (!segment) return false;
+bool ReadExifRecord(const ExifSegment& segment, JPGEXIFINFO& info) {
+    if (segment.tiff.size > UINT32_MAX - 6) return false;
     ExifDataPtr data(exif_data_new());
     if (!data) return false;
     // Report what the file holds: no defaults for missing mandatory tags.
     exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-    exif_data_load_data(data.get(), segment->payload.data, static_cast<unsigned int>(segment->payload.size));
+    LoadBlock(data.get(), segment);
     const EntryReader reader(data.get());
     if (reader.Empty()) return false;
     ReadFields(reader, info);
-    const auto thumbnail = FindExifThumbnail(*segment);
-    if (thumbnail && segment->tiffOffset + thumbnail->offset <= UINT32_MAX) {
-        info.thumbnailOffset = static_cast<uint32_t>(segment->tiffOffset + thumbnail->offset);
+    const auto thumbnail = FindExifThumbnail(segment);
+    if (thumbnail && segment.tiffOffset != 0 && segment.tiffOffset + thumbnail->offset <= UINT32_MAX) {
+        info.thumbnailOffset = static_cast<uint32_t>(segment.tiffOffset + thumbnail->offset);
         info.thumbnailLength = static_cast<uint32_t>(thumbnail->length);
     }
     return true;
+}
+
+bool ReadExif(Input in, JPGEXIFINFO& info) {
+    const auto segment = FindExifSegment(in);
+    return segment && ReadExifRecord(*segment, info);
 }
 
 }  // namespace imgcodec

@@ -149,6 +149,18 @@ std::optional<ExifSegment> FindExifSegment(Input jpeg) {
     return std::nullopt;
 }
 
+std::optional<ExifSegment> ExifSegmentOf(Input block, size_t blockOffset) {
+    if (!block.data) return std::nullopt;
+    ExifSegment segment{{}, block, blockOffset};
+    if (block.size >= sizeof(kExifHeader) && std::memcmp(block.data, kExifHeader, sizeof(kExifHeader)) == 0) {
+        segment.payload = block;
+        segment.tiff = {block.data + sizeof(kExifHeader), block.size - sizeof(kExifHeader)};
+        segment.tiffOffset = blockOffset ? blockOffset + sizeof(kExifHeader) : 0;
+    }
+    if (!IfdReader::Open(segment.tiff)) return std::nullopt;
+    return segment;
+}
+
 std::optional<ByteRange> FindExifThumbnail(const ExifSegment& segment) {
     const auto reader = IfdReader::Open(segment.tiff);
     if (!reader) return std::nullopt;

@@ -1,5 +1,5 @@
-// Finds the EXIF block of a JPEG file and reads the few IFD entries the codec
-// needs without a full EXIF parse. Every offset is checked against the input.
+// Finds the EXIF block of a file and reads the few IFD entries the codec needs
+// without a full EXIF parse. Every offset is checked against the input.
 #pragma once
 
 #include <cstddef>
@@ -11,13 +11,18 @@
 namespace imgcodec {
 
 struct ExifSegment {
-    Input payload;      // the APP1 payload, "Exif\0\0" first
-    Input tiff;         // the TIFF structure after that header
-    size_t tiffOffset;  // where `tiff` starts in the file
+    Input payload;      // "Exif\0\0" and the TIFF structure; empty where the file stores no such header
+    Input tiff;         // the TIFF structure
+    size_t tiffOffset;  // where `tiff` starts in the file; 0 when unknown
 };
 
 // The first APP1 segment holding EXIF, searched up to the first scan.
 std::optional<ExifSegment> FindExifSegment(Input jpeg);
+
+// An EXIF block as the other containers store it: the TIFF structure, or
+// "Exif\0\0" and then the TIFF structure. `blockOffset` is where it starts in the
+// file (0 when unknown). None when no TIFF header starts it.
+std::optional<ExifSegment> ExifSegmentOf(Input block, size_t blockOffset);
 
 struct ByteRange {
     size_t offset;  // within ExifSegment::tiff

@@ -1,10 +1,12 @@
 // The decoders, one entry per format, in the order content recognition tries them.
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "decoded_image.h"
 #include "encoders.h"
+#include "exif_segment.h"
 #include "imgcodec/codec_image.h"
 
 namespace imgcodec {
@@ -19,6 +21,9 @@ struct FormatEntry {
     // The picture reduced as far as it still reaches `atLeast`; null for the
     // formats that always decode at full size.
     bool (*decodeReduced)(Input in, MinimumSize atLeast, DecodedImage& out);
+    // The file's EXIF record and its embedded thumbnail; null where the format has none.
+    bool (*readExif)(Input in, JPGEXIFINFO& info);
+    bool (*decodeThumbnail)(Input in, DecodedImage& out);
 };
 
 std::span<const FormatEntry> Formats();
@@ -37,5 +42,17 @@ bool RecogniseIco(Input in);
 bool DecodeIco(Input in, DecodeWhat what, DecodedImage& out);
 bool RecogniseWmf(Input in);
 bool DecodeWmf(Input in, DecodeWhat what, DecodedImage& out);
+bool RecognisePng(Input in);
+bool DecodePng(Input in, DecodeWhat what, DecodedImage& out);
+std::optional<ExifSegment> FindPngExif(Input in);
+bool RecogniseWebp(Input in);
+bool DecodeWebp(Input in, DecodeWhat what, DecodedImage& out);
+bool DecodeWebpReduced(Input in, MinimumSize atLeast, DecodedImage& out);
+std::optional<ExifSegment> FindWebpExif(Input in);
+bool RecogniseHeif(Input in);
+bool RecogniseAvif(Input in);
+bool DecodeHeif(Input in, DecodeWhat what, DecodedImage& out);
+bool ReadHeifExif(Input in, JPGEXIFINFO& info);
+bool DecodeHeifThumbnail(Input in, DecodedImage& out);
 
 }  // namespace imgcodec

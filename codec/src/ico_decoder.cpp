@@ -131,7 +131,8 @@ bool DecodeIconDib(std::span<const uint8_t> data, DecodeWhat what, DecodedImage&
 }
 
 bool DecodeEntry(const IconEntry& entry, DecodeWhat what, DecodedImage& out) {
-    if (IsPng(entry.data)) return DecodePng({entry.data.data(), entry.data.size()}, what, out);
+    if (IsPng(entry.data))
+        return DecodePngStream({entry.data.data(), entry.data.size()}, what, PngDepth::Bgr24, out);
     return DecodeIconDib(entry.data, what, out);
 }
 

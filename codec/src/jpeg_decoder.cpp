@@ -8,6 +8,7 @@
 #include "format_table.h"
 #include "jpeg_session.h"
 #include "raster/info_header.h"
+#include "reduction.h"
 
 namespace imgcodec {
 namespace {
@@ -98,33 +99,9 @@ bool ReadConverted(JpegDecompressor& jpeg, const ColourPath& path, uint8_t* bits
     return true;
 }
 
-// Reductions that libjpeg's DCT scaling decodes faster than the whole picture,
-// smallest picture first. The finer scales do not pay: 3/8 decodes no faster
-// than 1/2, and 5/8 to 7/8 take longer than the whole picture.
-constexpr std::array<unsigned, 3> kReductions = {8, 4, 2};
-
-// A side decoded at 1/reduction: libjpeg rounds it up.
-JDIMENSION ReducedSide(JDIMENSION side, unsigned reduction) { return (side + reduction - 1) / reduction; }
-
-bool Reaches(JDIMENSION width, JDIMENSION height, MinimumSize atLeast) {
-    const auto [smaller, larger] = std::minmax(width, height);
-    return larger >= atLeast.larger && smaller >= atLeast.smaller;
-}
-
-// The largest reduction whose picture still reaches `atLeast`; 1 when none does.
-unsigned ReductionFor(const jpeg_decompress_struct& info, MinimumSize atLeast) {
-    for (const unsigned reduction : kReductions)
-        if (Reaches(ReducedSide(info.image_width, reduction), ReducedSide(info.image_height, reduction), atLeast))
-            return reduction;
-    return 1;
-}
-
 // Fewer pixels over the same print size.
 imageio3::PelsPerMetre Reduced(imageio3::PelsPerMetre resolution, unsigned reduction) {
-    const auto reduce = [reduction](int32_t pelsPerMeter) {
-        return static_cast<int32_t>((int64_t{pelsPerMeter} + reduction / 2) / reduction);
-    };
-    return {reduce(resolution.x), reduce(resolution.y)};
+    return {ReducedPelsPerMeter(resolution.x, reduction), ReducedPelsPerMeter(resolution.y, reduction)};
 }
 
 // The whole picture, or with `atLeast` the smallest picture a reduction gives
@@ -136,7 +113,7 @@ bool DecodeAt(Input in, DecodeWhat what, const MinimumSize* atLeast, DecodedImag
     auto& info = jpeg.info();
     const ColourPath* path = PathFor(info.jpeg_color_space);
     if (!path || CheckedDibSize(info.image_width, info.image_height, 24) == 0) return false;
-    const unsigned reduction = atLeast ? ReductionFor(info, *atLeast) : 1;
+    const unsigned reduction = atLeast ? ReductionFor(info.image_width, info.image_height, *atLeast) : 1;
     const JDIMENSION width = ReducedSide(info.image_width, reduction);
     const JDIMENSION height = ReducedSide(info.image_height, reduction);
     const size_t size = CheckedDibSize(width, height, 24);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dib_output.h"
+#include "format_table.h"
 
 namespace imgcodec {
 namespace {
@@ -34,61 +35,141 @@ void ReadFromMemory(png_structp png, png_bytep target, size_t length) {
 [[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnWarning(png_structp, png_const_charp) {}
 
-// Reads the header and asks for 8-bit BGRA rows whatever the stored format.
-bool ReadHeader(PngSession& s, uint32_t& width, uint32_t& height) {
+// How the stored samples become DIB rows.
+enum class Layout {
+    Indexed,  // the stored 1-8 bit indices (grey levels index a grey ramp)
+    Bgr,      // 3 bytes a pixel, straight into the rows
+    Bgra,     // 4 bytes a pixel, split into the rows and the alpha plane
+};
+
+struct PngHeader {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int bitDepth = 0;
+    int colourType = 0;
+    bool interlaced = false;
+    Layout layout = Layout::Bgr;
+    int32_t xPelsPerMeter = 0;
+    int32_t yPelsPerMeter = 0;
+};
+
+Layout LayoutOf(const PngSession& s, int colourType, int bitDepth, PngDepth depth) {
+    const bool transparent = (colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(s.png, s.info, PNG_INFO_tRNS);
+    if (transparent) return Layout::Bgra;
+    const bool indexed = colourType == PNG_COLOR_TYPE_PALETTE || colourType == PNG_COLOR_TYPE_GRAY;
+    return depth == PngDepth::Own && indexed && bitDepth <= 8 ? Layout::Indexed : Layout::Bgr;
+}
+
+// Reads the header and sets libpng's transformations for the layout.
+bool ReadHeader(PngSession& s, PngDepth depth, PngHeader& h) {
     if (setjmp(png_jmpbuf(s.png))) return false;
     png_set_read_fn(s.png, &s, ReadFromMemory);
     png_read_info(s.png, s.info);
-    width = png_get_image_width(s.png, s.info);
-    height = png_get_image_height(s.png, s.info);
-    png_set_expand(s.png);
-    png_set_strip_16(s.png);
-    png_set_gray_to_rgb(s.png);
-    png_set_add_alpha(s.png, 0xFF, PNG_FILLER_AFTER);
-    png_set_bgr(s.png);
+    h.width = png_get_image_width(s.png, s.info);
+    h.height = png_get_image_height(s.png, s.info);
+    h.bitDepth = png_get_bit_depth(s.png, s.info);
+    h.colourType = png_get_color_type(s.png, s.info);
+    h.interlaced = png_get_interlace_type(s.png, s.info) != PNG_INTERLACE_NONE;
+    h.layout = LayoutOf(s, h.colourType, h.bitDepth, depth);
+    png_uint_32 x = 0, y = 0;
+    int unit = 0;
+    if (png_get_pHYs(s.png, s.info, &x, &y, &unit) && unit == PNG_RESOLUTION_METER && x <= INT32_MAX &&
+        y <= INT32_MAX) {
+        h.xPelsPerMeter = static_cast<int32_t>(x);
+        h.yPelsPerMeter = static_cast<int32_t>(y);
+    }
     png_set_interlace_handling(s.png);
+    if (h.layout != Layout::Indexed) {
+        png_set_expand(s.png);
+        png_set_scale_16(s.png);
+        png_set_gray_to_rgb(s.png);
+        png_set_bgr(s.png);
+    }
     png_read_update_info(s.png, s.info);
-    return png_get_rowbytes(s.png, s.info) == static_cast<size_t>(width) * 4;
+    const size_t pixelBytes = h.layout == Layout::Bgra ? 4 : 3;
+    const size_t expected = h.layout == Layout::Indexed ? (size_t{h.width} * static_cast<size_t>(h.bitDepth) + 7) / 8
+                                                        : size_t{h.width} * pixelBytes;
+    return png_get_rowbytes(s.png, s.info) == expected;
 }
 
-bool ReadRows(PngSession& s, png_bytepp rows) {
+void FillColourTable(PngSession& s, const PngHeader& h, BITMAPINFO& info) {
+    if (h.colourType == PNG_COLOR_TYPE_GRAY) {
+        const int levels = 1 << h.bitDepth;
+        for (int i = 0; i < levels; ++i) {
+            const auto level = static_cast<uint8_t>(i * 255 / (levels - 1));
+            info.bmiColors[i] = RGBQUAD{level, level, level, 0};
+        }
+        return;
+    }
+    png_colorp palette = nullptr;
+    int count = 0;
+    if (!png_get_PLTE(s.png, s.info, &palette, &count) || !palette) return;
+    for (int i = 0; i < count && i < 256; ++i)
+        info.bmiColors[i] = RGBQUAD{palette[i].blue, palette[i].green, palette[i].red, 0};
+}
+
+bool ReadImage(PngSession& s, png_bytepp rows) {
     if (setjmp(png_jmpbuf(s.png))) return false;
     png_read_image(s.png, rows);
     return true;
 }
 
+bool ReadRowsInto(PngSession& s, const PngHeader& h, DecodedImage& out) {
+    std::vector<png_bytep> rows(h.height);
+    for (size_t y = 0; y < h.height; ++y) rows[y] = OutputRow(out, y);
+    return ReadImage(s, rows.data());
+}
+
+bool ReadRow(PngSession& s, png_bytep row) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_read_row(s.png, row, nullptr);
+    return true;
+}
+
+// An interlaced picture's passes fill the whole picture at once; any other
+// picture goes through one row of scratch.
+bool ReadRowsWithAlpha(PngSession& s, const PngHeader& h, DecodedImage& out) {
+    if (!AllocateAlpha(out)) return false;
+    const size_t rowBytes = size_t{h.width} * 4;
+    PixelBuffer bgra = PixelBuffer::Allocate(rowBytes * (h.interlaced ? h.height : 1));
+    if (!bgra) return false;
+    if (h.interlaced) {
+        std::vector<png_bytep> rows(h.height);
+        for (size_t y = 0; y < h.height; ++y) rows[y] = bgra.data() + y * rowBytes;
+        if (!ReadImage(s, rows.data())) return false;
+    }
+    for (size_t y = 0; y < h.height; ++y) {
+        uint8_t* row = bgra.data() + (h.interlaced ? y * rowBytes : 0);
+        if (!h.interlaced && !ReadRow(s, row)) return false;
+        SplitBgraRow(row, h.width, OutputRow(out, y), out.alpha.data() + y * h.width);
+    }
+    SettleAlpha(out);
+    return true;
+}
+
 }  // namespace
 
-bool DecodePng(Input in, DecodeWhat what, DecodedImage& out) {
-    if (!in.data || in.size < 8 || png_sig_cmp(in.data, 0, 8) != 0) return false;
+bool DecodePngStream(Input in, DecodeWhat what, PngDepth depth, DecodedImage& out) {
+    if (!RecognisePng(in)) return false;
     PngSession session(in);
     session.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (!session.png) return false;
     session.info = png_create_info_struct(session.png);
-    uint32_t width = 0;
-    uint32_t height = 0;
-    if (!session.info || !ReadHeader(session, width, height)) return false;
-    if (!BeginOutput(out, width, height, 24, what)) return false;
+    PngHeader h;
+    if (!session.info || !ReadHeader(session, depth, h)) return false;
+    const int bitCount = h.layout == Layout::Indexed ? h.bitDepth : 24;
+    if (!BeginOutput(out, h.width, h.height, bitCount, what)) return false;
+    out.info.bmiHeader.biXPelsPerMeter = h.xPelsPerMeter;
+    out.info.bmiHeader.biYPelsPerMeter = h.yPelsPerMeter;
+    if (h.layout == Layout::Indexed) FillColourTable(session, h, out.info);
     if (what == DecodeWhat::Header) return true;
+    return h.layout == Layout::Bgra ? ReadRowsWithAlpha(session, h, out) : ReadRowsInto(session, h, out);
+}
 
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    PixelBuffer bgra = PixelBuffer::Allocate(rowBytes * height);
-    if (!bgra || !AllocateAlpha(out)) return false;
-    std::vector<png_bytep> rows(height);
-    for (size_t y = 0; y < height; ++y) rows[y] = bgra.data() + y * rowBytes;
-    if (!ReadRows(session, rows.data())) return false;
+bool RecognisePng(Input in) { return in.data && in.size >= 8 && png_sig_cmp(in.data, 0, 8) == 0; }
 
-    for (size_t y = 0; y < height; ++y) {
-        const uint8_t* source = rows[y];
-        uint8_t* target = OutputRow(out, y);
-        uint8_t* alpha = out.alpha.data() + y * width;
-        for (size_t x = 0; x < width; ++x, source += 4, target += 3) {
-            std::memcpy(target, source, 3);
-            alpha[x] = source[3];
-        }
-    }
-    SettleAlpha(out);
-    return true;
+bool DecodePng(Input in, DecodeWhat what, DecodedImage& out) {
+    return DecodePngStream(in, what, PngDepth::Own, out);
 }
 
 }  // namespace imgcodec

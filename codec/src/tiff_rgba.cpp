@@ -46,12 +46,6 @@ bool KeepStoredSamples(TIFF* tiff) {
     return false;
 }
 
-uint8_t Unpremultiply(uint32_t colour, uint32_t alpha) {
-    if (alpha == 0) return 0;
-    const uint32_t value = (colour * 255 + alpha / 2) / alpha;
-    return static_cast<uint8_t>(value > 255 ? 255 : value);
-}
-
 void PutBatch(const uint32_t* raster, uint32_t firstRow, uint32_t rows, bool unpremultiply, TiffRows& out) {
     for (uint32_t y = 0; y < rows; ++y)
         for (uint32_t x = 0; x < out.width(); ++x) {

@@ -199,7 +199,7 @@ bool DecodeWmf(Input in, DecodeWhat what, DecodedImage& out) {
     device->height = height;
     if (wmf_play(session.api(), 0, &bounds) != wmf_E_None) return false;
     DecodedImage page;
-    if (!DecodePng({png.data(), png.size()}, DecodeWhat::Image, page)) return false;
+    if (!DecodePngStream({png.data(), png.size()}, DecodeWhat::Image, PngDepth::Bgr24, page)) return false;
     FlattenOnWhite(page);
     page.info.bmiHeader.biXPelsPerMeter = kPixelsPerMeter;
     page.info.bmiHeader.biYPelsPerMeter = kPixelsPerMeter;

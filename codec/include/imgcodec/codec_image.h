@@ -2,7 +2,7 @@
 // May use the contract, platform, protocol and raster.
 //
 // CodecImage: decoding, thumbnails, EXIF, header reading and encoding of JPEG,
-// TIFF, BMP, ICO, GIF and WMF pictures.
+// TIFF, BMP, ICO, GIF and WMF pictures; decoding of PNG, WebP, HEIF and AVIF.
 //
 // Results are int, nonzero meaning success, unless stated. A file is recognised
 // by its content; the path's extension is only a hint (and, for EncodeImage to a
@@ -11,7 +11,14 @@
 // In-memory type codes (DecodeImage from memory and EncodeImage to memory):
 //   0 recognise by content (decode only)   1 BMP   2 GIF (decode only)
 //   3 JPEG   4 TIFF   5 ICO (decode only)   6 WMF (decode only)
+//   7 PNG   8 WebP   9 HEIF   10 AVIF (decode only)
 //
+// DecodeExif reads the EXIF block of JPEG (APP1), PNG (eXIf), WebP (EXIF chunk),
+// HEIF and AVIF files (the primary image's Exif item; thumbnailOffset stays 0, as
+// the item's place in the file is not known). DecodeThumbnail decodes the JPEG
+// thumbnail of that EXIF block for JPEG, PNG and WebP; for HEIF and AVIF the
+// largest thumbnail image of the primary image that is no larger than the picture
+// (either way round).//
 // Every decoder refuses, before it allocates, a picture whose DIB stride x height
 // does not fit the 32-bit fields of a raster descriptor, and never reads past its
 // input.
@@ -38,6 +45,24 @@
 // in the file, or whose compressed strips or tiles could not expand to its
 // samples, is refused before any pixel memory is allocated. The pixels per metre
 // come from X/YResolution.
+//
+// PNG: every colour type and depth, interlaced or not. Palette and grey pictures
+// without transparency keep their 1, 2, 4 or 8-bit indices (grey levels index a
+// grey ramp); every other picture comes as 24-bit BGR, 16-bit samples rounded to
+// 8 bits, with an alpha plane from the alpha channel or tRNS. The pixels per
+// metre come from pHYs when its unit is the metre.
+//
+// WebP: lossy, lossless and with alpha, as 24-bit BGR with an alpha plane; of an
+// animation the first frame composed on its canvas. A size hint reduces a still
+// picture through libwebp's scaling at 1/8, 1/4 or 1/2 as for JPEG below.
+//
+// HEIF and AVIF, through libheif: the primary image with its grid composed and
+// its clean aperture, rotation and mirror applied, as 24-bit BGR with an alpha
+// plane (premultiplied colours divided out); 10- and 12-bit samples rounded to 8
+// bits; YCbCr turned into RGB by the file's nclx matrix and range.
+//
+// Colours are delivered as stored: gamma, ICC profiles and nclx primaries and
+// transfer are not applied.
 //
 // Encoders: the rows are DIB rows, or, when biSizeImage is a whole number of rows
 // of at least 3 x width bytes that differs from the DIB size, rows that far apart;
@@ -91,6 +116,10 @@ enum MemoryType : uint32_t {
     kTypeTiff = 4,
     kTypeIco = 5,
     kTypeWmf = 6,
+    kTypePng = 7,
+    kTypeWebp = 8,
+    kTypeHeif = 9,
+    kTypeAvif = 10,
 };
 
 }  // namespace imgcodec
@@ -145,7 +174,8 @@ public:
     // the larger of width and height and whose smaller side at least the smaller;
     // when none is, the whole picture. GetBITMAPINFO, GetImgBitsBufSize and
     // GetImgBitsBuffer then describe and deliver the reduced picture, its pixels
-    // per metre divided by the same factor. Other formats, the memory DecodeImage,
+    // per metre divided by the same factor. A still WebP picture is reduced the
+    // same way through libwebp's scaling. Other formats, the memory DecodeImage,
     // DecodeThumbnail and DecodeImageHeader ignore the hint; the next file
     // DecodeImage uses it up, whatever it decodes. 0 x 0 clears the hint and
     // returns 1; a negative side or a single zero side clears it and returns 0.
