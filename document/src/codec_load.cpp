@@ -36,16 +36,22 @@ bool ThumbnailTooSmall(CodecImage& codec, const ImageDesc& target) {
            thumbMin < int64_t{static_cast<uint32_t>(targetMin)};
 }
 
+// The kinds whose decoder can reduce a picture while decoding it; the others are
+// spared the header read that asking takes.
+bool Reduces(FileKind kind) {
+    constexpr std::array kReducing = {FileKind::Jpeg, FileKind::Webp};
+    return std::find(kReducing.begin(), kReducing.end(), kind) != kReducing.end();
+}
+
 // Leaves in `codec` the picture to load: for a resampled delivery the embedded
 // thumbnail, unless it is missing or smaller than the target, else the whole
-// picture, which a fit or fill of a JPEG file lets the codec reduce (no other
-// format reduces, so the others are spared the header read that takes).
+// picture, which a fit or fill lets the codec reduce.
 bool Decode(CodecImage& codec, FileKind kind, const char* path, const LoadOptions& options,
             std::optional<PictureSize>& reducedFrom) {
     if (options.thumbnailMode == 0) return codec.DecodeImage(path) != 0;
     const auto resampling = options.fitTarget ? ResamplingOf(options.thumbnailMode) : std::nullopt;
     if (codec.DecodeThumbnail(path) && !(resampling && ThumbnailTooSmall(codec, *options.fitTarget))) return true;
-    if (resampling && kind == FileKind::Jpeg)
+    if (resampling && Reduces(kind))
         return DecodeForResampling(codec, path, *options.fitTarget, *resampling, reducedFrom);
     return codec.DecodeImage(path) != 0;
 }

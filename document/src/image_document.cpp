@@ -77,6 +77,10 @@ constexpr std::array kKinds = {
     kCodecEntry(FileKind::Ico),
     kCodecEntry(FileKind::Gif),
     kCodecEntry(FileKind::Wmf),
+    kCodecEntry(FileKind::Png),
+    kCodecEntry(FileKind::Webp),
+    kCodecEntry(FileKind::Heif),
+    kCodecEntry(FileKind::Avif),
 };
 
 const KindEntry* Find(FileKind kind) {

@@ -18,6 +18,8 @@ constexpr KindLabel kKindNames[] = {
     {FileKind::Gif, "gif"},         {FileKind::Wmf, "wmf"},         {FileKind::Dicom, "dicom"},
     {FileKind::Mds, "mds"},         {FileKind::Graphic, "graphic"}, {FileKind::Tem, "tem"},
     {FileKind::Collage, "collage"}, {FileKind::Shape, "shape"},     {FileKind::Folder, "folder"},
+    {FileKind::Png, "png"},         {FileKind::Webp, "webp"},       {FileKind::Heif, "heif"},
+    {FileKind::Avif, "avif"},
 };
 
 }  // namespace

@@ -40,7 +40,7 @@ int32_t LoadGraphic(ImageDocument& document, int32_t withPixels);
 int32_t LoadCollage(ImageDocument& document, int32_t withPixels, uint16_t expectedTag);
 int32_t LoadFigure(ImageDocument& document, const ImageDesc* target);
 
-// Codec kinds (tif, jpg, bmp, ico, gif, wmf).
+// Codec kinds (tif, jpg, bmp, ico, gif, wmf, png, webp, heif, avif).
 int32_t ReadCodecInfo(ImageDocument& document, FileKind kind, int32_t depthMode, BITMAPINFO* header);
 int32_t LoadCodec(ImageDocument& document, FileKind kind, const LoadOptions& options);
 

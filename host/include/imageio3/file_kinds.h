@@ -25,6 +25,11 @@ enum class FileKind : uint8_t {
     Gif = 8,
     Wmf = 11,
     Dicom = 12,
+    // Beyond the original table, which refused png: pictures read through the codec.
+    Png = 13,   // png
+    Webp = 14,  // webp
+    Heif = 15,  // heic, heif, hif
+    Avif = 16,  // avif
     Mds = 249,
     Graphic = 250,
     Tem = 251,
@@ -42,11 +47,11 @@ struct KindExtension {
     FileKind kind;
 };
 
-// First match decides; the refused three come first. An extension not listed is
-// refused. The last four are aliases, deliberately beyond the one name a kind
-// has otherwise: tiff, jpe, jfif and dib.
-inline constexpr std::array<KindExtension, 29> kKindExtensions{{
-    {"pcx", FileKind::Refused}, {"png", FileKind::Refused}, {"tga", FileKind::Refused},
+// First match decides; the refused two come first. An extension not listed is
+// refused. tiff, jpe, jfif and dib are aliases, deliberately beyond the one name a
+// kind has otherwise; png, webp, heic, heif, hif and avif extend the original table.
+inline constexpr std::array<KindExtension, 34> kKindExtensions{{
+    {"pcx", FileKind::Refused}, {"tga", FileKind::Refused},
     {"qkf", FileKind::Qkf},     {"qki", FileKind::Page},    {"qkj", FileKind::Page},
     {"qid", FileKind::Page},    {"qpm", FileKind::Page},    {"tif", FileKind::Tiff},
     {"jpg", FileKind::Jpeg},    {"jpeg", FileKind::Jpeg},   {"bmp", FileKind::Bmp},
@@ -55,7 +60,9 @@ inline constexpr std::array<KindExtension, 29> kKindExtensions{{
     {"tem", FileKind::Tem},     {"qyy", FileKind::Collage}, {"qyz", FileKind::Collage},
     {"qcv", FileKind::Collage}, {"shp", FileKind::Shape},   {"sha", FileKind::Shape},
     {"shm", FileKind::Shape},   {"tiff", FileKind::Tiff},   {"jpe", FileKind::Jpeg},
-    {"jfif", FileKind::Jpeg},   {"dib", FileKind::Bmp},
+    {"jfif", FileKind::Jpeg},   {"dib", FileKind::Bmp},     {"png", FileKind::Png},
+    {"webp", FileKind::Webp},   {"heic", FileKind::Heif},   {"heif", FileKind::Heif},
+    {"hif", FileKind::Heif},    {"avif", FileKind::Avif},
 }};
 
 // True for a path that names a folder by its spelling alone.
