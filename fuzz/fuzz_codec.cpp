@@ -1,6 +1,7 @@
 // One codec format through every way a host reaches it: the header read from a
-// file, the in-memory decode with the follow-up calls, a JPEG file decoded
-// reduced for a host that scales it down, and the module's own DecodeFromMemory.
+// file, the in-memory decode with the follow-up calls, a JPEG or WebP file decoded
+// reduced for a host that scales it down, the thumbnail and EXIF reads, and the
+// module's own DecodeFromMemory.
 // Built once per format: IMAGEIO3_FUZZ_TYPE is the in-memory type code (0
 // recognises by content), IMAGEIO3_FUZZ_FILE the scratch file name, whose
 // extension is the hint a path gives.
@@ -44,7 +45,7 @@ void DecodeInMemory(const uint8_t* data, size_t size, const std::optional<BITMAP
     fuzz::DriveDecoded(*codec);
 }
 
-// Only JPEG honours the size hint; `divisor` (1 to 8) sets how far each side shrinks.
+// Only JPEG and WebP honour the size hint; `divisor` (1 to 8) sets how far each side shrinks.
 void DecodeReducedFromFile(const std::string& path, const BITMAPINFOHEADER& header, int32_t divisor) {
     auto codec = MakeCodec();
     const int32_t width = std::max(1, header.biWidth / divisor);
@@ -56,6 +57,13 @@ void DecodeReducedFromFile(const std::string& path, const BITMAPINFOHEADER& head
                                         std::abs(info.bmiHeader.biHeight) > std::abs(header.biHeight)))
         fuzz::Fail("a reduced decode larger than the picture");
     fuzz::DriveDecoded(*codec);
+}
+
+void ReadThumbnailAndExif(const std::string& path) {
+    auto codec = MakeCodec();
+    JPGEXIFINFO info{};
+    codec->DecodeExif(path.c_str(), &info);
+    if (codec->DecodeThumbnail(path.c_str())) fuzz::DriveDecoded(*codec);
 }
 
 void DecodeThroughModule(const uint8_t* data, size_t size) {
@@ -82,7 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (header && fuzz::DibBytes(*header) > fuzz::kLargestHostBuffer) return 0;
     DecodeInMemory(data, size, header);
     const bool jpeg = size > 2 && data[0] == 0xFF && data[1] == 0xD8;
-    if (header && jpeg) DecodeReducedFromFile(path, *header, 1 + data[size - 1] % 8);
+    const bool webp = size > 12 && std::equal(data, data + 4, "RIFF");
+    if (header && (jpeg || webp)) DecodeReducedFromFile(path, *header, 1 + data[size - 1] % 8);
+    ReadThumbnailAndExif(path);
     DecodeThroughModule(data, size);
     return 0;
 }

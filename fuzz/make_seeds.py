@@ -177,7 +177,7 @@ def tiff_block(order, ifds, thumbnail):
             build(exif_ifd, offset_exif, 0) + build(ifd1, offset1, 0) + thumbnail)
 
 
-def exif_jpeg(order, orientation):
+def exif_block(order, orientation):
     thumbnail = encoded(picture("RGB", (8, 6)), "JPEG", quality=80)
     ifd0 = [(0x010F, 2, "Maker"), (0x0110, 2, "Model 7"), (0x0112, 3, [orientation]),
             (0x011A, 5, [(300, 1)]), (0x011B, 5, [(300, 1)]), (0x0128, 3, [2]),
@@ -188,8 +188,11 @@ def exif_jpeg(order, orientation):
                 (0x9209, 3, [16]), (0x920A, 5, [(50, 1)]), (0x927C, 7, maker_note),
                 (0xA002, 4, [13]), (0xA003, 4, [7]), (0xA403, 3, [0])]
     ifd1 = [(0x0103, 3, [6])]
-    block = b"Exif\0\0" + tiff_block(order, (ifd0, exif_ifd, ifd1), thumbnail)
-    return encoded(picture("RGB"), "JPEG", quality=85, exif=block)
+    return b"Exif\0\0" + tiff_block(order, (ifd0, exif_ifd, ifd1), thumbnail)
+
+
+def exif_jpeg(order, orientation):
+    return encoded(picture("RGB"), "JPEG", quality=85, exif=exif_block(order, orientation))
 
 
 # ---- native raw rasters --------------------------------------------------------
@@ -264,7 +267,26 @@ def seeds():
         "png.ico": encoded(picture("RGBA", (16, 16)), "ICO", sizes=[(16, 16)]),
         "bmp.ico": encoded(picture("RGBA", (16, 16)), "ICO", sizes=[(16, 16), (8, 8)], bitmap_format="bmp"),
     }
-    exif = {
+    exif = exif_block("<", 6)
+    png = {
+        "rgb.png": encoded(rgb, "PNG"),
+        "rgba.png": encoded(rgba, "PNG"),
+        "palette.png": encoded(picture("P"), "PNG"),
+        "trns.png": encoded(picture("P"), "PNG", transparency=3),
+        "gray.png": encoded(picture("L"), "PNG"),
+        "gray16.png": encoded(picture("L").convert("I;16"), "PNG"),
+        "mono.png": encoded(picture("1"), "PNG"),
+        "exif.png": encoded(rgb, "PNG", exif=exif),
+    }
+    webp = {
+        "lossy.webp": encoded(rgb, "WEBP", quality=80),
+        "lossless.webp": encoded(rgb, "WEBP", lossless=True),
+        "alpha.webp": encoded(rgba, "WEBP", quality=80),
+        "animated.webp": encoded(frames[0].convert("RGB"), "WEBP", save_all=True,
+                                 append_images=[frames[1].convert("RGB")], duration=50),
+        "exif.webp": encoded(rgb, "WEBP", exif=exif),
+    }
+    exif_seeds = {
         "little.jpg": exif_jpeg("<", 6),
         "big.jpg": exif_jpeg(">", 3),
     }
@@ -295,7 +317,8 @@ def seeds():
     return {
         "fuzz_codec_bmp": bmp, "fuzz_codec_gif": gif, "fuzz_codec_jpeg": jpeg, "fuzz_codec_tiff": tiff,
         "fuzz_codec_ico": ico, "fuzz_codec_wmf": {"shapes.wmf": wmf_file()}, "fuzz_codec_auto": all_formats,
-        "fuzz_document": document, "fuzz_exif": exif, "fuzz_raw_qkf": qkf_seeds, "fuzz_raw_tem": tem_seeds, "fuzz_dib": dib,
+        "fuzz_codec_png": png, "fuzz_codec_webp": webp,
+        "fuzz_document": document, "fuzz_exif": exif_seeds, "fuzz_raw_qkf": qkf_seeds, "fuzz_raw_tem": tem_seeds, "fuzz_dib": dib,
     }
 
 

@@ -24,12 +24,12 @@ done
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
     targets=(fuzz_codec_bmp fuzz_codec_gif fuzz_codec_jpeg fuzz_codec_tiff fuzz_codec_ico fuzz_codec_wmf
-             fuzz_codec_auto fuzz_document fuzz_exif fuzz_raw_qkf fuzz_raw_tem fuzz_dib)
+             fuzz_codec_png fuzz_codec_webp fuzz_codec_heif fuzz_codec_avif fuzz_codec_auto fuzz_document fuzz_exif fuzz_raw_qkf fuzz_raw_tem fuzz_dib)
 fi
 
 formats_of() {
     case $1 in
-        fuzz_codec_auto) echo bmp gif jpeg tiff ico wmf ;;
+        fuzz_codec_auto) echo bmp gif jpeg tiff ico wmf png webp heif avif ;;
         fuzz_codec_*) echo "${1#fuzz_codec_}" ;;
         fuzz_exif) echo jpeg ;;
     esac

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "codec_output.h"
@@ -24,18 +23,8 @@ using testsupport::ReadFile;
 
 class JpegReference : public testing::TestWithParam<testsupport::CorpusEntry> {};
 
-// Pictures this codec reads differently from the reference decoder, and why.
-const std::map<std::string, std::string> kExpectedDifferences = {
-    {"jpeg/jpeg-decoder/reftest/mozilla/jpg-size-6x6.jpg", "a PNG file named .jpg; the codec reads no PNG"},
-};
-
 TEST_P(JpegReference, MatchesTheReferenceDecode) {
     const testsupport::CorpusEntry& entry = GetParam();
-    const auto difference = kExpectedDifferences.find(entry.file().lexically_relative(CorpusDir()).string());
-    if (difference != kExpectedDifferences.end()) {
-        EXPECT_FALSE(DecodeFile(entry.file())) << difference->second;
-        return;
-    }
     const testsupport::CorpusReference& ref = *entry.reference();
     const auto picture = DecodeFile(entry.file());
     ASSERT_TRUE(picture) << entry.path;

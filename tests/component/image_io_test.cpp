@@ -228,8 +228,8 @@ TEST_F(ImageIOTest, WrongModeSetsCode1AndStillClosesThePreviousPicture) {
 
 TEST_F(ImageIOTest, BadDepthModeSetsCode2OnlyForAPathThatIsAccepted) {
     WriteFile(dir / "a.jpg", {});
-    WriteFile(dir / "a.png", {});
-    EXPECT_EQ(Open((dir / "a.png").string(), 2), 0);
+    WriteFile(dir / "a.tga", {});
+    EXPECT_EQ(Open((dir / "a.tga").string(), 2), 0);
     EXPECT_EQ(io().errorCode(), kErrorNone) << "a refused path fails before the depth mode is looked at";
     EXPECT_EQ(Open((dir / "a.jpg").string(), 2), 0);
     EXPECT_EQ(io().errorCode(), kErrorDepthMode);

@@ -1,4 +1,4 @@
-// Decodes every JPEG, TIFF, BMP, ICO, GIF and WMF input of the shared corpus
+// Decodes every JPEG, TIFF, BMP, ICO, GIF, WMF, PNG, WebP, HEIF and AVIF input of the shared corpus
 // through CodecImage and compares it with its reference decode. Valid pictures
 // must decode and match, and their names must classify as a codec kind, so that
 // the module opens them; odd ones may fail, but must match when they decode;
@@ -30,7 +30,8 @@ using testsupport::CorpusEntry;
 using testsupport::ExpectedDifference;
 using testsupport::RgbPicture;
 
-constexpr std::array<std::string_view, 6> kFormats{"jpeg", "tiff", "bmp", "ico", "gif", "wmf"};
+constexpr std::array<std::string_view, 10> kFormats{"jpeg", "tiff", "bmp", "ico",  "gif",
+                                                    "wmf",  "png",  "webp", "heif", "avif"};
 
 constexpr std::string_view kOutsideFrame =
     "screen outside the first frame shows the background colour (white without one); Pillow shows colour 0";
@@ -41,8 +42,6 @@ constexpr std::string_view kRounding = "Pillow cannot read it; its suite scales 
 // Pictures this codec decodes differently from the reference decoder, on purpose,
 // or that the reference decoder cannot read.
 constexpr ExpectedDifference kExpectedDifferences[] = {
-    {"corpus/jpeg/jpeg-decoder/reftest/mozilla/jpg-size-6x6.jpg",
-     "a PNG file under a .jpg name; content decides, and PNG is not a codec format"},
     {"corpus/bmp/bmpsuite/g/pal4rle.bmp", "Pillow 9.4 mis-decodes RLE4", "corpus/bmp/bmpsuite/html/pal4.png"},
     {"corpus/bmp/bmpsuite/q/pal4rlecut.bmp", "pixels a cut RLE stream never reaches are index 0",
      "corpus/bmp/bmpsuite/html/pal4rlecut-0.png"},

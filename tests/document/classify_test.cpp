@@ -62,8 +62,16 @@ TEST(Classify, GivesEveryPathItsKind) {
         {"a.JFIF", FileKind::Jpeg},
         {"a.dib", FileKind::Bmp},
         {"=tiff", FileKind::Tiff},
+        {"a.png", FileKind::Png},
+        {"a.PNG", FileKind::Png},
+        {"a.webp", FileKind::Webp},
+        {"a.heic", FileKind::Heif},
+        {"a.HEIF", FileKind::Heif},
+        {"a.hif", FileKind::Heif},
+        {"a.avif", FileKind::Avif},
         // refused
-        {"a.png", FileKind::Refused},
+        {"a.webm", FileKind::Refused},
+        {"a.heics", FileKind::Refused},
         {"a.PCX", FileKind::Refused},
         {"a.tga", FileKind::Refused},
         {"a.tiffs", FileKind::Refused},
@@ -74,7 +82,8 @@ TEST(Classify, GivesEveryPathItsKind) {
         {"a.jp", FileKind::Refused},
         // only the text after the last dot counts
         {"archive.old.qkf", FileKind::Qkf},
-        {"a.jpg.png", FileKind::Refused},
+        {"a.jpg.png", FileKind::Png},
+        {"a.png.pcx", FileKind::Refused},
         {"my.dir/picture", FileKind::Refused},  // extension "dir/picture"
         {"my.dir/picture.tem", FileKind::Tem},
         // without a dot the whole path is the extension
@@ -82,6 +91,7 @@ TEST(Classify, GivesEveryPathItsKind) {
         {"=JPEG", FileKind::Jpeg},
         {"=qkf", FileKind::Qkf},
         {"=jpegs", FileKind::Refused},
+        {"=avif", FileKind::Avif},
         {"no-dot-at-all", FileKind::Refused},
         {"=", FileKind::Refused},
     };

@@ -57,7 +57,7 @@ TEST_F(DocumentTest, AttachRefusesWhatCannotBeRead) {
     const std::string held = File("held.jpg");
     const auto writer = platform::WriteLock::Open(held.c_str());
     ASSERT_TRUE(writer);
-    for (const std::string& path : {File("a.png"), (dir / "missing.jpg").string(), held}) {
+    for (const std::string& path : {File("a.tga"), (dir / "missing.jpg").string(), held}) {
         EXPECT_EQ(document.Attach(path.c_str()), 0) << path;
         EXPECT_TRUE(document.path().empty());
     }

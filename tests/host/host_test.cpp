@@ -69,7 +69,7 @@ TEST_F(HostTest, InfoDescribesEachFileAndFolder) {
 
 TEST_F(HostTest, InfoSaysWhyAFileCannotBeOpenedAndGoesOn) {
     const std::string missing = dir / "missing.qkf";
-    const std::string refused = dir / "photo.png";
+    const std::string refused = dir / "photo.tga";
     testsupport::WriteFile(refused, {});
     const HostRun run = RunHost(output, "info " + Quoted(missing) + " " + Quoted(refused) + " " + Quoted(cut_) + " " +
                                         Quoted(qkf_));
