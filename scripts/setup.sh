@@ -8,6 +8,7 @@ packages=(
   cmake g++ make pkg-config
   googletest libgtest-dev libgmock-dev
   libjpeg62-turbo-dev libtiff-dev libgif-dev libpng-dev zlib1g-dev libexif-dev libwmf-dev
+  libwebp-dev libheif-dev  # libheif1 brings its HEVC (libde265) and AV1 (dav1d, aom) decoders
   fonts-urw-base35  # the fonts libwmf draws metafile text with
   libdcmtk-dev dcmtk
   libzimg-dev
@@ -18,7 +19,7 @@ packages=(
 i386=0
 for arg in "$@"; do
   case "$arg" in
-    --bench) packages+=(libvips-tools python3-pil) ;;
+    --bench) packages+=(libvips-tools python3-pil libheif-examples webp) ;;
     --i386) i386=1 ;;
     *) echo "setup: unknown option $arg" >&2; exit 2 ;;
   esac
