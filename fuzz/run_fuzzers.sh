@@ -40,7 +40,8 @@ for target in "${targets[@]}"; do
     binary=$build/bin/$target
     [[ -x $binary ]] || { echo "no $binary: cmake --preset fuzz && cmake --build --preset fuzz" >&2; exit 2; }
     mkdir -p "$build/corpus/$target" "$build/artifacts/$target"
-    seeds=("$build/seeds/$target")
+    seeds=()
+    [[ -d $build/seeds/$target ]] && seeds+=("$build/seeds/$target")
     for format in $(formats_of "$target"); do
         [[ -d $shared/corpus/$format ]] && seeds+=("$shared/corpus/$format")
     done
