@@ -100,10 +100,12 @@ std::vector<uint8_t> PngFile(const Rgba& picture, PngKind kind, const std::vecto
     Require(png && info, "png_create_write_struct");
     png_set_write_fn(png, &out, Collect, nullptr);
     const bool colour = kind == PngKind::Rgba8 || kind == PngKind::Rgba16;
-    const int type = colour ? PNG_COLOR_TYPE_RGBA : kind == PngKind::Palette4 ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_GRAY;
+    const int type = colour                        ? PNG_COLOR_TYPE_RGBA
+                     : kind == PngKind::Palette4 ? PNG_COLOR_TYPE_PALETTE
+                                                 : PNG_COLOR_TYPE_GRAY;
     const int depth = kind == PngKind::Rgba16 ? 16 : kind == PngKind::Palette4 ? 4 : 8;
-    png_set_IHDR(png, info, picture.width, picture.height, depth, type, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, picture.width, picture.height, depth, type, PNG_INTERLACE_ADAM7,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];
     for (int i = 0; i < 16; ++i)
         palette[i] = {static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i * 8), static_cast<png_byte>(i * 5)};
@@ -183,7 +185,8 @@ std::vector<uint8_t> HeifFile(Size picture, const std::vector<Size>& thumbnails,
         FillPattern(image, size);
         heif_image_handle* handle = nullptr;
         Check(heif_context_encode_image(context.get(), image.image, encoder.get(), nullptr, &handle));
-        return std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)>(handle, heif_image_handle_release);
+        using Handle = std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)>;
+        return Handle(handle, heif_image_handle_release);
     };
     const auto primary = encode(picture);
     Check(heif_context_set_primary_image(context.get(), primary.get()));
@@ -201,3 +204,11 @@ std::vector<uint8_t> HeifFile(Size picture, const std::vector<Size>& thumbnails,
 }
 
 }  // namespace formatstest
+
+#if defined(__SANITIZE_ADDRESS__)
+// The HEVC encoder behind the HEIF fixtures, libx265, never frees some of what
+// each encoder allocates; no code of ours is involved.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libx265.so\n";
+}
+#endif

@@ -48,7 +48,8 @@ TEST_F(HeaderRead, ReportsSizeAndDepth) {
         {"AVIF cut by its clean aperture", corpus / "avif/link-u/kimono.crop.avif", 0, 385, 330, 1156, 24},
     };
     for (const auto& c : cases) {
-        const imageio3::ImageDesc header = OpenHeader(io_, c.file.is_absolute() ? c.file : dir_.path() / c.file, c.depthMode);
+        const auto path = c.file.is_absolute() ? c.file : dir_.path() / c.file;
+        const imageio3::ImageDesc header = OpenHeader(io_, path, c.depthMode);
         EXPECT_EQ(header.width, c.width) << c.name;
         EXPECT_EQ(header.height, c.height) << c.name;
         EXPECT_EQ(header.stride, c.stride) << c.name;

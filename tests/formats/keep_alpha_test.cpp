@@ -39,7 +39,8 @@ TEST(KeepAlpha, PngAndWebpKeepTheirAlpha) {
     for (const auto& c : cases) {
         const auto path = dir / c.name;
         testsupport::WriteFile(path, c.file);
-        imageio3::ImageDocument document(imageio3::Services::Default());
+        const imageio3::Services services = imageio3::Services::Default();
+    imageio3::ImageDocument document(services);
         ASSERT_EQ(document.Attach(path.c_str()), 1) << c.name;
         ASSERT_EQ(document.Load({path.string(), 1, 0, nullptr}), 1) << c.name;
         ExpectKeptAlpha(document, pattern.width, pattern.height);
@@ -62,7 +63,8 @@ TEST(KeepAlpha, AvifKeepsItsAlpha) {
     const auto path = corpus / "avif/libavif/circle_custom_properties.avif";
     const auto reference = testsupport::ReadPng(corpus / "refs/avif/libavif/circle_custom_properties.avif.png");
     ASSERT_TRUE(reference && reference->channels == 4);
-    imageio3::ImageDocument document(imageio3::Services::Default());
+    const imageio3::Services services = imageio3::Services::Default();
+    imageio3::ImageDocument document(services);
     ASSERT_EQ(document.Attach(path.c_str()), 1);
     ASSERT_EQ(document.Load({path.string(), 1, 0, nullptr}), 1);
     ExpectKeptAlpha(document, reference->width, reference->height);
@@ -81,7 +83,8 @@ TEST(KeepAlpha, WithoutItTheRasterIs24Bits) {
     testsupport::TempDir dir;
     const auto path = dir / "alpha.webp";
     testsupport::WriteFile(path, WebpFile(Pattern(7, 5)));
-    imageio3::ImageDocument document(imageio3::Services::Default());
+    const imageio3::Services services = imageio3::Services::Default();
+    imageio3::ImageDocument document(services);
     ASSERT_EQ(document.Attach(path.c_str()), 1);
     ASSERT_EQ(document.Load({path.string(), 0, 0, nullptr}), 1);
     EXPECT_EQ(document.desc.bitsPerPixel, 24);
