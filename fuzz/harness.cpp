@@ -116,3 +116,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     platform::SetMessageSink([](const char*) {});
     return 0;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+#define IMAGEIO3_FUZZ_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define IMAGEIO3_FUZZ_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(IMAGEIO3_FUZZ_ADDRESS_SANITIZER)
+// libheif 1.15's AV1 plugin leaves dav1d's buffers behind when dav1d refuses
+// the data of a broken item; no code of ours holds them.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libdav1d.so\n";
+}
+#endif

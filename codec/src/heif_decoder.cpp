@@ -116,6 +116,12 @@ bool DecodeHandle(heif_image_handle* handle, const PrimaryItemFacts& facts, Deco
         return Describable(handle, *picture) && BeginOutput(out, picture->width, picture->height, 24, what);
     DecodedImage image;
     if (!DecodePixels(handle, *picture, image)) return false;
+    // Otherwise the description was the header: a picture of another size is not
+    // the one the header read promised.
+    const auto& decoded = image.info.bmiHeader;
+    const bool described = decoded.biWidth == static_cast<int32_t>(picture->width) &&
+                           decoded.biHeight == static_cast<int32_t>(picture->height);
+    if (!facts.transformBeforeExtent && !described) return false;
     if (what == DecodeWhat::Header) image.bits = PixelBuffer{}, image.alpha = PixelBuffer{};
     out = std::move(image);
     return true;
