@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "component_calls.h"
+#include "document/image_document.h"
 #include "test_support.h"
 
 namespace {
@@ -49,7 +50,10 @@ TEST(HeicFitAndFill, DeliversWhatTheDecodedPixelsGive) {
         imageio3::ImageIO io(nullptr, imageio3::Services::Default());
         ASSERT_EQ(OpenHeader(io, photo, 0).width, 1440);
         ASSERT_EQ(Read(io, mode, 0, &fromHeic.desc, nullptr), 1) << int{mode};
-        EXPECT_EQ(io.currentDocument->desc.width, 1440) << "its 240 x 160 thumbnail is too small";
+        imageio3::ImageDocument document(imageio3::Services::Default());
+        ASSERT_EQ(document.Attach(photo.c_str()), 1);
+        ASSERT_EQ(document.Load({0, mode, &fromHeic.desc}), 1);
+        EXPECT_EQ(document.desc().width, 1440) << "its 240 x 160 thumbnail is too small";
         ASSERT_EQ(OpenHeader(io, copy, 0).width, 1440);
         ASSERT_EQ(Read(io, mode, 0, &fromCopy.desc, nullptr), 1) << int{mode};
         EXPECT_EQ(Psnr(fromHeic, fromCopy), 99) << int{mode};

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "component_calls.h"
+#include "document/image_document.h"
 #include "fixtures.h"
 #include "test_support.h"
 
@@ -66,12 +67,11 @@ TEST_F(HeaderRead, TheDecodedPictureHasTheHeadersSize) {
                              corpus / "avif/link-u/kimono.mirror-vertical.rotate270.avif"}) {
         const imageio3::ImageDesc header = OpenHeader(io_, path, 0);
         ASSERT_GT(header.width, 0) << path;
-        std::vector<uint8_t> bytes(static_cast<size_t>(header.stride) * static_cast<size_t>(header.height));
-        imageio3::ImageDesc raster = header;
-        raster.bits = bytes.data();
-        ASSERT_EQ(Read(io_, 0, 0, &raster, nullptr), 1) << path;
-        EXPECT_EQ(io_.currentDocument->desc.width, header.width) << path;
-        EXPECT_EQ(io_.currentDocument->desc.height, header.height) << path;
+        imageio3::ImageDocument document(imageio3::Services::Default());
+        ASSERT_EQ(document.Attach(path.c_str()), 1) << path;
+        ASSERT_EQ(document.Load({0, 0, nullptr}), 1) << path;
+        EXPECT_EQ(document.desc().width, header.width) << path;
+        EXPECT_EQ(document.desc().height, header.height) << path;
     }
 }
 

@@ -21,7 +21,7 @@ const uint8_t* Pixel(const imageio3::ImageDesc& desc, uint32_t x, uint32_t y) {
 }
 
 void ExpectKeptAlpha(const imageio3::ImageDocument& document, uint32_t width, uint32_t height) {
-    const imageio3::ImageDesc& desc = document.desc;
+    const imageio3::ImageDesc& desc = document.desc();
     ASSERT_EQ(desc.bitsPerPixel, 32);
     ASSERT_EQ(desc.width, static_cast<int32_t>(width));
     ASSERT_EQ(desc.height, static_cast<int32_t>(height));
@@ -39,14 +39,13 @@ TEST(KeepAlpha, PngAndWebpKeepTheirAlpha) {
     for (const auto& c : cases) {
         const auto path = dir / c.name;
         testsupport::WriteFile(path, c.file);
-        const imageio3::Services services = imageio3::Services::Default();
-    imageio3::ImageDocument document(services);
+        imageio3::ImageDocument document(imageio3::Services::Default());
         ASSERT_EQ(document.Attach(path.c_str()), 1) << c.name;
-        ASSERT_EQ(document.Load({path.string(), 1, 0, nullptr}), 1) << c.name;
+        ASSERT_EQ(document.Load({1, 0, nullptr}), 1) << c.name;
         ExpectKeptAlpha(document, pattern.width, pattern.height);
         for (uint32_t y = 0; y < pattern.height; ++y)
             for (uint32_t x = 0; x < pattern.width; ++x) {
-                const uint8_t* ours = Pixel(document.desc, x, y);
+                const uint8_t* ours = Pixel(document.desc(), x, y);
                 const uint8_t* stored = pattern.at(x, y);
                 const bool clear = stored[3] == 0;
                 EXPECT_EQ(ours[3], stored[3]) << c.name << " alpha at " << x << "," << y;
@@ -63,15 +62,14 @@ TEST(KeepAlpha, AvifKeepsItsAlpha) {
     const auto path = corpus / "avif/libavif/circle_custom_properties.avif";
     const auto reference = testsupport::ReadPng(corpus / "refs/avif/libavif/circle_custom_properties.avif.png");
     ASSERT_TRUE(reference && reference->channels == 4);
-    const imageio3::Services services = imageio3::Services::Default();
-    imageio3::ImageDocument document(services);
+    imageio3::ImageDocument document(imageio3::Services::Default());
     ASSERT_EQ(document.Attach(path.c_str()), 1);
-    ASSERT_EQ(document.Load({path.string(), 1, 0, nullptr}), 1);
+    ASSERT_EQ(document.Load({1, 0, nullptr}), 1);
     ExpectKeptAlpha(document, reference->width, reference->height);
     int differing = 0, clear = 0;
     for (uint32_t y = 0; y < reference->height; ++y)
         for (uint32_t x = 0; x < reference->width; ++x) {
-            differing += Pixel(document.desc, x, y)[3] != reference->Pixel(x, y)[3];
+            differing += Pixel(document.desc(), x, y)[3] != reference->Pixel(x, y)[3];
             clear += reference->Pixel(x, y)[3] == 0;
         }
     EXPECT_EQ(differing, 0);
@@ -83,12 +81,11 @@ TEST(KeepAlpha, WithoutItTheRasterIs24Bits) {
     testsupport::TempDir dir;
     const auto path = dir / "alpha.webp";
     testsupport::WriteFile(path, WebpFile(Pattern(7, 5)));
-    const imageio3::Services services = imageio3::Services::Default();
-    imageio3::ImageDocument document(services);
+    imageio3::ImageDocument document(imageio3::Services::Default());
     ASSERT_EQ(document.Attach(path.c_str()), 1);
-    ASSERT_EQ(document.Load({path.string(), 0, 0, nullptr}), 1);
-    EXPECT_EQ(document.desc.bitsPerPixel, 24);
-    EXPECT_EQ(document.desc.bits[0], 255);
+    ASSERT_EQ(document.Load({0, 0, nullptr}), 1);
+    EXPECT_EQ(document.desc().bitsPerPixel, 24);
+    EXPECT_EQ(document.desc().bits[0], 255);
 }
 
 }  // namespace

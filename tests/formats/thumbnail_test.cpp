@@ -52,13 +52,12 @@ TEST(HeifThumbnail, AResampledLoadUsesItWhenItReachesTheTarget) {
     };
     const LoadCase cases[] = {{48, 32, 48}, {32, 48, 48}, {40, 30, 48}, {49, 20, 96}, {40, 33, 96}, {33, 40, 96}};
     for (const LoadCase c : cases) {
-        const imageio3::Services services = imageio3::Services::Default();
-        imageio3::ImageDocument document(services);
+        imageio3::ImageDocument document(imageio3::Services::Default());
         imageio3::ImageDesc target{0, c.targetWidth, c.targetHeight, 0, 1, 24, nullptr};
-        imageio3::LoadOptions options{path.string(), 0, 1, &target};
+        const imageio3::LoadOptions options{0, 1, &target};
         ASSERT_EQ(document.Attach(path.c_str()), 1);
         ASSERT_EQ(document.Load(options), 1);
-        EXPECT_EQ(document.desc.width, c.width) << c.targetWidth << " x " << c.targetHeight;
+        EXPECT_EQ(document.desc().width, c.width) << c.targetWidth << " x " << c.targetHeight;
     }
 }
 
