@@ -17,25 +17,15 @@ build/default) and CORPUS may be set in the environment.
 """
 import argparse
 import os
-import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+from timing import median_ms
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PILLOW = ("from PIL import Image; import sys; im = Image.open(sys.argv[1]); w, h = int(sys.argv[3]), int(sys.argv[4]); "
           "im.draft('RGB', (w, h)); im.thumbnail((w, h), Image.LANCZOS); im.save(sys.argv[2])")
-
-
-def median_ms(command, runs):
-    times = []
-    for i in range(runs + 1):
-        start = time.perf_counter()
-        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if i:
-            times.append((time.perf_counter() - start) * 1000)
-    return statistics.median(times)
 
 
 def main():

@@ -17,23 +17,13 @@ set in the environment.
 """
 import argparse
 import os
-import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+from timing import median_ms
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def median_ms(command, runs):
-    times = []
-    for i in range(runs + 1):
-        start = time.perf_counter()
-        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if i:
-            times.append((time.perf_counter() - start) * 1000)
-    return statistics.median(times)
 
 
 def make_photos(corpus, scratch):

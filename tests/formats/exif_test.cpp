@@ -18,6 +18,15 @@ struct ExifCase {
     std::vector<uint8_t> file;
 };
 
+// Open, then an EXIF-only read into the host's record.
+imageio3::ExifRecord HandOut(const std::filesystem::path& path) {
+    imageio3::ImageIO io(nullptr, imageio3::Services::Default());
+    imageio3::ExifRecord record{};
+    EXPECT_GT(OpenHeader(io, path, 0).width, 0) << path;
+    EXPECT_EQ(Read(io, 0, 2, nullptr, &record), 1) << path;
+    return record;
+}
+
 TEST(ExifHandOut, EveryKindHandsOutItsBlock) {
     testsupport::TempDir dir;
     const Rgba pattern = Pattern(8, 6);
@@ -35,10 +44,7 @@ TEST(ExifHandOut, EveryKindHandsOutItsBlock) {
     for (const auto& c : cases) {
         const auto path = dir / c.name;
         testsupport::WriteFile(path, c.file);
-        imageio3::ImageIO io(nullptr, imageio3::Services::Default());
-        ASSERT_GT(OpenHeader(io, path, 0).width, 0) << c.name;
-        imageio3::ExifRecord record{};
-        ASSERT_EQ(Read(io, 0, 2, nullptr, &record), 1) << c.name;
+        const imageio3::ExifRecord record = HandOut(path);
         EXPECT_EQ(record.exifResult, 1) << c.name;
         JPGEXIFINFO info;
         std::memcpy(&info, record.info, sizeof info);
@@ -55,20 +61,13 @@ TEST(ExifHandOut, AFileWithoutABlockHasNone) {
                           ExifCase{"plain.webp", WebpFile(pattern)}, ExifCase{"plain.heic", HeifFile({16, 12}, {})}}) {
         const auto path = dir / c.name;
         testsupport::WriteFile(path, c.file);
-        imageio3::ImageIO io(nullptr, imageio3::Services::Default());
-        ASSERT_GT(OpenHeader(io, path, 0).width, 0) << c.name;
-        imageio3::ExifRecord record{};
-        ASSERT_EQ(Read(io, 0, 2, nullptr, &record), 1) << c.name;
-        EXPECT_EQ(record.exifResult, 0) << c.name;
+        EXPECT_EQ(HandOut(path).exifResult, 0) << c.name;
     }
 }
 
 // A phone's photo: its Exif item as the camera wrote it.
 TEST(ExifHandOut, APhonesHeicPhoto) {
-    imageio3::ImageIO io(nullptr, imageio3::Services::Default());
-    ASSERT_GT(OpenHeader(io, testsupport::CorpusDir() / "heif/pillow-heif/heif_special/xiaomi.heic", 0).width, 0);
-    imageio3::ExifRecord record{};
-    ASSERT_EQ(Read(io, 0, 2, nullptr, &record), 1);
+    const imageio3::ExifRecord record = HandOut(testsupport::CorpusDir() / "heif/pillow-heif/heif_special/xiaomi.heic");
     EXPECT_EQ(record.exifResult, 1);
     JPGEXIFINFO info;
     std::memcpy(&info, record.info, sizeof info);
