@@ -71,8 +71,9 @@ TEST(ExifHandOut, APhonesHeicPhoto) {
     EXPECT_EQ(record.exifResult, 1);
     JPGEXIFINFO info;
     std::memcpy(&info, record.info, sizeof info);
-    EXPECT_STRNE(info.make, "");
-    EXPECT_NE(info.dateTime[0], 0);
+    EXPECT_STREQ(info.make, "Xiaomi");
+    EXPECT_STREQ(info.model, "M2012K11AG");
+    EXPECT_STREQ(info.dateTime, "2023:04:27 19:44:18");
 }
 
 }  // namespace
