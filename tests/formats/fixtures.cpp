@@ -142,6 +142,16 @@ std::vector<uint8_t> WebpFile(const Rgba& picture, const std::vector<uint8_t>& e
     return out;
 }
 
+std::vector<uint8_t> LossyWebpFile(const Rgba& picture) {
+    uint8_t* encoded = nullptr;
+    const size_t size = WebPEncodeRGBA(picture.pixels.data(), static_cast<int>(picture.width),
+                                       static_cast<int>(picture.height), static_cast<int>(picture.width * 4), 90,
+                                       &encoded);
+    Require(size > 0, "WebPEncodeRGBA");
+    const std::unique_ptr<uint8_t, void (*)(void*)> owned(encoded, WebPFree);
+    return {encoded, encoded + size};
+}
+
 namespace {
 
 void Check(heif_error error) { Require(error.code == heif_error_Ok, error.message); }

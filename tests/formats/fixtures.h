@@ -32,6 +32,8 @@ std::vector<uint8_t> PngFile(const Rgba& picture, PngKind kind, const std::vecto
 
 // Lossless, so the pixels come back exactly.
 std::vector<uint8_t> WebpFile(const Rgba& picture, const std::vector<uint8_t>& exif = {});
+// Lossy (quality 90), as photos are stored.
+std::vector<uint8_t> LossyWebpFile(const Rgba& picture);
 
 // A primary image of the pattern's colours (opaque), HEVC-coded (HEIC) or
 // AV1-coded (AVIF), with a thumbnail image of each size given (the pattern at
