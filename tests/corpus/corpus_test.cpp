@@ -116,8 +116,9 @@ struct Tally {
 
 bool IsCodecKind(imageio3::FileKind kind) {
     using imageio3::FileKind;
-    constexpr FileKind kCodecKinds[] = {FileKind::Tiff, FileKind::Jpeg, FileKind::Bmp,
-                                        FileKind::Ico,  FileKind::Gif,  FileKind::Wmf};
+    constexpr FileKind kCodecKinds[] = {FileKind::Tiff, FileKind::Jpeg, FileKind::Bmp,  FileKind::Ico,
+                                        FileKind::Gif,  FileKind::Wmf,  FileKind::Png,  FileKind::Webp,
+                                        FileKind::Heif, FileKind::Avif};
     return std::find(std::begin(kCodecKinds), std::end(kCodecKinds), kind) != std::end(kCodecKinds);
 }
 
