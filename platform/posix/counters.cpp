@@ -11,7 +11,10 @@ detail::Tally& detail::Tallies() {
 
 Counters ReadCounters() {
     const auto& t = detail::Tallies();
-    return {t.pageAllocs.load(), t.pageFrees.load(), t.moduleLoads.load(), t.moduleUnloads.load()};
+    return {t.pageAllocs.load(), t.pageFrees.load(), t.moduleLoads.load(), t.moduleUnloads.load(),
+            t.pageBytes.Held(), t.pageBytes.Peak()};
 }
+
+void RestartPagePeak() { detail::Tallies().pageBytes.RestartPeak(); }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/memory_tally.h"
+
 namespace platform::detail {
 
 // Plain tallies for tests; atomics only so that a stray second thread cannot tear them.
@@ -11,6 +13,7 @@ struct Tally {
     std::atomic<uint64_t> pageFrees{0};
     std::atomic<uint64_t> moduleLoads{0};
     std::atomic<uint64_t> moduleUnloads{0};
+    MemoryTally pageBytes;
 };
 Tally& Tallies();
 

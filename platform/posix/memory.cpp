@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "counters.h"
 #include "platform/huge_pages.h"
@@ -24,14 +25,16 @@ void* PageAlloc(size_t size) {
     void* block = std::calloc(size, 1);
     if (!block) return nullptr;
     ++detail::Tallies().pageAllocs;
+    detail::Tallies().pageBytes.Add(size);
     PreferHugePages(block, size);
     return block;
 }
 
-void PageFree(void* block) {
+void PageFree(void* block, size_t size) {
     if (!block) return;
     std::free(block);
     ++detail::Tallies().pageFrees;
+    detail::Tallies().pageBytes.Remove(size);
 }
 
 }  // namespace
@@ -41,21 +44,23 @@ void FailPageAllocation(uint64_t skip) { allocationsBeforeFailure = static_cast<
 PageBuffer PageBuffer::Allocate(size_t size) {
     PageBuffer buffer;
     buffer.data_ = static_cast<uint8_t*>(PageAlloc(size));
+    if (buffer.data_) buffer.size_ = size;
     return buffer;
 }
 
 PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
     if (this != &other) {
-        PageFree(data_);
-        data_ = other.data_;
-        other.data_ = nullptr;
+        PageFree(data_, size_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
     }
     return *this;
 }
 
 void PageBuffer::Reset() {
-    PageFree(data_);
+    PageFree(data_, size_);
     data_ = nullptr;
+    size_ = 0;
 }
 
 DibLock::DibLock(imageio3::DibHandle handle) {

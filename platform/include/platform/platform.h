@@ -38,7 +38,10 @@ class PageBuffer {
 public:
     PageBuffer() = default;
     static PageBuffer Allocate(size_t size);  // empty on failure or size 0
-    PageBuffer(PageBuffer&& other) noexcept : data_(other.data_) { other.data_ = nullptr; }
+    PageBuffer(PageBuffer&& other) noexcept : data_(other.data_), size_(other.size_) {
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
     PageBuffer& operator=(PageBuffer&& other) noexcept;
     PageBuffer(const PageBuffer&) = delete;
     PageBuffer& operator=(const PageBuffer&) = delete;
@@ -50,6 +53,7 @@ public:
 
 private:
     uint8_t* data_ = nullptr;
+    size_t size_ = 0;
 };
 
 // ---- DIB memory blocks --------------------------------------------------------
@@ -117,8 +121,11 @@ struct Counters {
     uint64_t pageFrees;
     uint64_t moduleLoads;
     uint64_t moduleUnloads;
+    uint64_t pageBytesHeld;
+    uint64_t pageBytesPeak;  // the most page memory held at once since RestartPagePeak
 };
 Counters ReadCounters();
+void RestartPagePeak();
 // The page allocation `skip` allocations from now fails, once.
 void FailPageAllocation(uint64_t skip);
 
