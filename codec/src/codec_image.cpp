@@ -125,7 +125,7 @@ public:
     }
 
     uint32_t GetImgBitsBufSize() override {
-        return image_.bits ? static_cast<uint32_t>(OutputStride(image_) * Height()) : 0;
+        return image_.bits || pending_ ? static_cast<uint32_t>(OutputStride(image_) * Height()) : 0;
     }
 
     int SetTopDownBottomUp(int bottomUp) override {
@@ -136,9 +136,11 @@ public:
     }
 
     int GetImgBitsBuffer(uint8_t* buffer) override {
-        if (!buffer || !image_.bits) return 0;
+        if (!buffer) return 0;
         const size_t stride = OutputStride(image_);
         const size_t height = Height();
+        if (pending_) return FetchPending(RowTarget{buffer, stride, height, bottomUp_}) ? 1 : 0;
+        if (!image_.bits) return 0;
         for (size_t row = 0; row < height; ++row) {
             const size_t from = bottomUp_ ? height - 1 - row : row;
             std::memcpy(buffer + row * stride, image_.bits.data() + from * stride, stride);
@@ -195,23 +197,64 @@ public:
     }
 
 private:
+    // A picture whose decoder writes into the caller's rows keeps its file mapped
+    // and its decode started until the pixels are fetched.
+    struct Pending {
+        std::unique_ptr<platform::MappedFile> file;
+        const FormatEntry* format;
+        std::optional<MinimumSize> atLeast;
+        std::unique_ptr<RowProducer> rows;  // used up by a fetch
+    };
+
     int DecodeFile(const char* path, DecodeWhat what, std::optional<MinimumSize> atLeast) {
         Reset();
         if (!path) return 0;
-        const platform::MappedFile file(path);
-        if (!file) return 0;
-        const Input in = InputOf(file);
-        return Adopt(Decode(Recognise(in, ByExtension(LowerExtension(path))), in, what, atLeast, image_));
+        auto file = std::make_unique<platform::MappedFile>(path);
+        if (!*file) return 0;
+        const Input in = InputOf(*file);
+        const FormatEntry* format = Recognise(in, ByExtension(LowerExtension(path)));
+        if (what == DecodeWhat::Image && format && format->start) {
+            pending_ = Pending{std::move(file), format, atLeast, nullptr};
+            return Adopt(StartPending());
+        }
+        return Adopt(Decode(format, in, what, atLeast, image_));
+    }
+
+    bool StartPending() {
+        DecodedImage header;
+        try {
+            const MinimumSize* atLeast = pending_->atLeast ? &*pending_->atLeast : nullptr;
+            pending_->rows = pending_->format->start(InputOf(*pending_->file), atLeast, header);
+        } catch (const std::bad_alloc&) {
+            pending_->rows.reset();
+        }
+        if (!pending_->rows) return false;
+        image_.info = header.info;
+        return true;
+    }
+
+    // A second fetch decodes again from the file.
+    bool FetchPending(const RowTarget& rows) {
+        if (!pending_->rows && !StartPending()) return false;
+        try {
+            return std::exchange(pending_->rows, nullptr)->Produce(rows);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     }
 
     int Adopt(bool ok) {
         described_ = ok;
-        if (!ok) image_ = DecodedImage{};
+        if (!ok) {
+            image_ = DecodedImage{};
+            pending_.reset();
+        }
         alphaPlane = ok && image_.alpha ? image_.alpha.data() : nullptr;
         return ok ? 1 : 0;
     }
 
     void Reset() {
+        pending_.reset();
         image_ = DecodedImage{};
         described_ = false;
         bottomUp_ = false;
@@ -254,6 +297,7 @@ private:
     }
 
     DecodedImage image_;
+    std::optional<Pending> pending_;
     std::optional<MinimumSize> sizeHint_;  // for the next DecodeImage of a file only
     bool described_ = false;
     bool bottomUp_ = false;

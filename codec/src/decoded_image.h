@@ -12,8 +12,10 @@
 
 namespace imgcodec {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
+// Frees a pixel buffer and takes it off the codec's tally.
+struct TalliedFree {
+    size_t size = 0;
+    void operator()(uint8_t* p) const;
 };
 
 // Zero-filled block from calloc: large blocks come straight from fresh pages.
@@ -22,12 +24,11 @@ public:
     PixelBuffer() = default;
     static PixelBuffer Allocate(size_t size);  // empty buffer on failure or size 0
     uint8_t* data() const { return data_.get(); }
-    size_t size() const { return size_; }
+    size_t size() const { return data_ ? data_.get_deleter().size : 0; }
     explicit operator bool() const { return data_ != nullptr; }
 
 private:
-    std::unique_ptr<uint8_t, FreeDeleter> data_;
-    size_t size_ = 0;
+    std::unique_ptr<uint8_t, TalliedFree> data_;
 };
 
 struct Input {
@@ -49,6 +50,24 @@ struct DecodedImage {
     BITMAPINFO info{};
     PixelBuffer bits;   // DibStride(width, bitCount) x height bytes, top row first
     PixelBuffer alpha;  // width x height bytes, top row first, or empty
+};
+
+// Rows a decoder writes straight into a caller's buffer: row y (0 the top) at
+// Row(y), the bottom row first in memory when bottomUp.
+struct RowTarget {
+    uint8_t* bits = nullptr;
+    size_t stride = 0;
+    size_t height = 0;
+    bool bottomUp = false;
+    uint8_t* Row(size_t y) const { return bits + (bottomUp ? height - 1 - y : y) * stride; }
+};
+
+// Pixels a decoder writes when they are fetched, straight into the caller's rows.
+class RowProducer {
+public:
+    virtual ~RowProducer() = default;
+    // Once: every row of the picture into `rows`.
+    virtual bool Produce(const RowTarget& rows) = 0;
 };
 
 // Largest picture any decoder accepts: DIB stride x height must fit an int32.

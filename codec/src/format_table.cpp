@@ -12,20 +12,21 @@ std::span<const FormatEntry> Formats() {
     // weakest. HEIF and AVIF share their decoder.
     static constexpr std::array<FormatEntry, 10> kFormats{{
         {kTypeJpeg, {"jpg", "jpeg", nullptr}, RecogniseJpeg, DecodeJpeg, EncodeJpeg, DecodeJpegReduced, ReadExif,
-         DecodeJpegThumbnail},
+         DecodeJpegThumbnail, StartJpeg},
         {kTypePng, {"png", nullptr, nullptr}, RecognisePng, DecodePng, nullptr, nullptr, ReadExifOf<FindPngExif>,
-         DecodeExifThumbnailOf<FindPngExif>},
-        {kTypeTiff, {"tif", "tiff", nullptr}, RecogniseTiff, DecodeTiff, EncodeTiff, nullptr, nullptr, nullptr},
+         DecodeExifThumbnailOf<FindPngExif>, nullptr},
+        {kTypeTiff, {"tif", "tiff", nullptr}, RecogniseTiff, DecodeTiff, EncodeTiff, nullptr, nullptr, nullptr,
+         nullptr},
         {kTypeWebp, {"webp", nullptr, nullptr}, RecogniseWebp, DecodeWebp, nullptr, DecodeWebpReduced,
-         ReadExifOf<FindWebpExif>, DecodeExifThumbnailOf<FindWebpExif>},
+         ReadExifOf<FindWebpExif>, DecodeExifThumbnailOf<FindWebpExif>, nullptr},
         {kTypeHeif, {"heic", "heif", "hif"}, RecogniseHeif, DecodeHeif, nullptr, nullptr, ReadHeifExif,
-         DecodeHeifThumbnail},
+         DecodeHeifThumbnail, nullptr},
         {kTypeAvif, {"avif", nullptr, nullptr}, RecogniseAvif, DecodeHeif, nullptr, nullptr, ReadHeifExif,
-         DecodeHeifThumbnail},
-        {kTypeBmp, {"bmp", "dib", nullptr}, RecogniseBmp, DecodeBmp, EncodeBmp, nullptr, nullptr, nullptr},
-        {kTypeGif, {"gif", nullptr, nullptr}, RecogniseGif, DecodeGif, nullptr, nullptr, nullptr, nullptr},
-        {kTypeIco, {"ico", "cur", nullptr}, RecogniseIco, DecodeIco, nullptr, nullptr, nullptr, nullptr},
-        {kTypeWmf, {"wmf", nullptr, nullptr}, RecogniseWmf, DecodeWmf, nullptr, nullptr, nullptr, nullptr},
+         DecodeHeifThumbnail, nullptr},
+        {kTypeBmp, {"bmp", "dib", nullptr}, RecogniseBmp, DecodeBmp, EncodeBmp, nullptr, nullptr, nullptr, nullptr},
+        {kTypeGif, {"gif", nullptr, nullptr}, RecogniseGif, DecodeGif, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {kTypeIco, {"ico", "cur", nullptr}, RecogniseIco, DecodeIco, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {kTypeWmf, {"wmf", nullptr, nullptr}, RecogniseWmf, DecodeWmf, nullptr, nullptr, nullptr, nullptr, nullptr},
     }};
     return kFormats;
 }

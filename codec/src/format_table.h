@@ -1,6 +1,7 @@
 // The decoders, one entry per format, in the order content recognition tries them.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -24,6 +25,11 @@ struct FormatEntry {
     // The file's EXIF record and its embedded thumbnail; null where the format has none.
     bool (*readExif)(Input in, JPGEXIFINFO& info);
     bool (*decodeThumbnail)(Input in, DecodedImage& out);
+    // Describes the picture as a header decode does and starts decoding it, so
+    // that what fails before the first row fails here; the rows come when fetched.
+    // Null for the formats that decode into a buffer of their own. The input must
+    // outlive the producer.
+    std::unique_ptr<RowProducer> (*start)(Input in, const MinimumSize* atLeast, DecodedImage& out);
 };
 
 std::span<const FormatEntry> Formats();
@@ -36,6 +42,7 @@ bool DecodeGif(Input in, DecodeWhat what, DecodedImage& out);
 bool RecogniseJpeg(Input in);
 bool DecodeJpeg(Input in, DecodeWhat what, DecodedImage& out);
 bool DecodeJpegReduced(Input in, MinimumSize atLeast, DecodedImage& out);
+std::unique_ptr<RowProducer> StartJpeg(Input in, const MinimumSize* atLeast, DecodedImage& out);
 bool RecogniseTiff(Input in);
 bool DecodeTiff(Input in, DecodeWhat what, DecodedImage& out);
 bool RecogniseIco(Input in);

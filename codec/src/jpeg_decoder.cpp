@@ -67,20 +67,20 @@ imageio3::PelsPerMetre FileResolution(const jpeg_decompress_struct& info, Input 
     return {};
 }
 
-bool ReadDirect(JpegDecompressor& jpeg, uint8_t* bits, size_t stride) {
+bool ReadDirect(JpegDecompressor& jpeg, const RowTarget& target) {
     auto& info = jpeg.info();
     std::array<JSAMPROW, kRowBatch> rows{};
     while (info.output_scanline < info.output_height) {
         const JDIMENSION first = info.output_scanline;
         const JDIMENSION count = std::min(kRowBatch, info.output_height - first);
-        for (JDIMENSION i = 0; i < count; ++i) rows[i] = bits + (first + i) * stride;
+        for (JDIMENSION i = 0; i < count; ++i) rows[i] = target.Row(first + i);
         JDIMENSION read = 0;
         if (!jpeg.ReadRows(rows.data(), count, read) || read == 0) return false;
     }
     return true;
 }
 
-bool ReadConverted(JpegDecompressor& jpeg, const ColourPath& path, uint8_t* bits, size_t stride) {
+bool ReadConverted(JpegDecompressor& jpeg, const ColourPath& path, const RowTarget& target) {
     auto& info = jpeg.info();
     const size_t scratchStride = size_t{info.output_width} * static_cast<size_t>(path.outputComponents);
     const PixelBuffer scratch = PixelBuffer::Allocate(scratchStride * kRowBatch);
@@ -93,8 +93,7 @@ bool ReadConverted(JpegDecompressor& jpeg, const ColourPath& path, uint8_t* bits
         const JDIMENSION count = std::min(kRowBatch, info.output_height - first);
         JDIMENSION read = 0;
         if (!jpeg.ReadRows(rows.data(), count, read) || read == 0) return false;
-        for (JDIMENSION i = 0; i < read; ++i)
-            path.convert(rows[i], bits + (first + i) * stride, info.output_width, inverted);
+        for (JDIMENSION i = 0; i < read; ++i) path.convert(rows[i], target.Row(first + i), info.output_width, inverted);
     }
     return true;
 }
@@ -104,37 +103,77 @@ imageio3::PelsPerMetre Reduced(imageio3::PelsPerMetre resolution, unsigned reduc
     return {ReducedPelsPerMeter(resolution.x, reduction), ReducedPelsPerMeter(resolution.y, reduction)};
 }
 
+// How a picture is decoded: its colour path and the reduction `atLeast` allows.
+struct Plan {
+    const ColourPath* path = nullptr;
+    unsigned reduction = 1;
+    JDIMENSION width = 0;
+    JDIMENSION height = 0;
+};
+
+// Reads the header. A picture too large for the descriptor is refused by its full
+// size, as the header read refuses it.
+bool PlanDecode(JpegDecompressor& jpeg, Input in, const MinimumSize* atLeast, Plan& plan) {
+    if (!jpeg.Open(in.data, in.size) || !jpeg.ReadHeader()) return false;
+    const auto& info = jpeg.info();
+    plan.path = PathFor(info.jpeg_color_space);
+    if (!plan.path || CheckedDibSize(info.image_width, info.image_height, 24) == 0) return false;
+    plan.reduction = atLeast ? ReductionFor(info.image_width, info.image_height, *atLeast) : 1;
+    plan.width = ReducedSide(info.image_width, plan.reduction);
+    plan.height = ReducedSide(info.image_height, plan.reduction);
+    return CheckedDibSize(plan.width, plan.height, 24) != 0;
+}
+
+void Describe(JpegDecompressor& jpeg, Input in, const Plan& plan, DecodedImage& out) {
+    out.info = BITMAPINFO{};
+    out.info.bmiHeader = imageio3::InfoHeader(static_cast<int32_t>(plan.width), static_cast<int32_t>(plan.height), 24,
+                                              static_cast<uint32_t>(CheckedDibSize(plan.width, plan.height, 24)),
+                                              Reduced(FileResolution(jpeg.info(), in), plan.reduction));
+}
+
+// Sets up the output; for a progressive picture libjpeg reads every scan here.
+bool StartOutput(JpegDecompressor& jpeg, const Plan& plan) {
+    auto& info = jpeg.info();
+    info.scale_num = 1;
+    info.scale_denom = plan.reduction;
+    info.out_color_space = plan.path->output;
+    if (!jpeg.Start()) return false;
+    return info.output_width == plan.width && info.output_height == plan.height &&
+           info.output_components == plan.path->outputComponents;
+}
+
+bool ReadRows(JpegDecompressor& jpeg, const Plan& plan, const RowTarget& target) {
+    if (target.height != plan.height) return false;
+    return plan.path->convert ? ReadConverted(jpeg, *plan.path, target) : ReadDirect(jpeg, target);
+}
+
 // The whole picture, or with `atLeast` the smallest picture a reduction gives
-// that still reaches it. A picture too large for the descriptor is refused by its
-// full size, as the header read refuses it.
+// that still reaches it.
 bool DecodeAt(Input in, DecodeWhat what, const MinimumSize* atLeast, DecodedImage& out) {
     JpegDecompressor jpeg;
-    if (!jpeg.Open(in.data, in.size) || !jpeg.ReadHeader()) return false;
-    auto& info = jpeg.info();
-    const ColourPath* path = PathFor(info.jpeg_color_space);
-    if (!path || CheckedDibSize(info.image_width, info.image_height, 24) == 0) return false;
-    const unsigned reduction = atLeast ? ReductionFor(info.image_width, info.image_height, *atLeast) : 1;
-    const JDIMENSION width = ReducedSide(info.image_width, reduction);
-    const JDIMENSION height = ReducedSide(info.image_height, reduction);
-    const size_t size = CheckedDibSize(width, height, 24);
-    out.info = BITMAPINFO{};
-    out.info.bmiHeader = imageio3::InfoHeader(static_cast<int32_t>(width), static_cast<int32_t>(height), 24,
-                                              static_cast<uint32_t>(size),
-                                              Reduced(FileResolution(info, in), reduction));
+    Plan plan;
+    if (!PlanDecode(jpeg, in, atLeast, plan)) return false;
+    Describe(jpeg, in, plan, out);
     if (what == DecodeWhat::Header) return true;
-
-    info.scale_num = 1;
-    info.scale_denom = reduction;
-    info.out_color_space = path->output;
-    out.bits = PixelBuffer::Allocate(size);
-    if (!out.bits || !jpeg.Start()) return false;
-    if (info.output_width != width || info.output_height != height ||
-        info.output_components != path->outputComponents)
-        return false;
-    const auto stride = static_cast<size_t>(DibStride(width, 24));
-    return path->convert ? ReadConverted(jpeg, *path, out.bits.data(), stride)
-                         : ReadDirect(jpeg, out.bits.data(), stride);
+    out.bits = PixelBuffer::Allocate(out.info.bmiHeader.biSizeImage);
+    if (!out.bits || !StartOutput(jpeg, plan)) return false;
+    const auto stride = static_cast<size_t>(DibStride(plan.width, 24));
+    return ReadRows(jpeg, plan, RowTarget{out.bits.data(), stride, plan.height, false});
 }
+
+class JpegRows final : public RowProducer {
+public:
+    bool Start(Input in, const MinimumSize* atLeast, DecodedImage& out) {
+        if (!PlanDecode(jpeg_, in, atLeast, plan_)) return false;
+        Describe(jpeg_, in, plan_, out);
+        return StartOutput(jpeg_, plan_);
+    }
+    bool Produce(const RowTarget& rows) override { return ReadRows(jpeg_, plan_, rows); }
+
+private:
+    JpegDecompressor jpeg_;
+    Plan plan_;
+};
 
 }  // namespace
 
@@ -146,6 +185,12 @@ bool DecodeJpeg(Input in, DecodeWhat what, DecodedImage& out) { return DecodeAt(
 
 bool DecodeJpegReduced(Input in, MinimumSize atLeast, DecodedImage& out) {
     return DecodeAt(in, DecodeWhat::Image, &atLeast, out);
+}
+
+std::unique_ptr<RowProducer> StartJpeg(Input in, const MinimumSize* atLeast, DecodedImage& out) {
+    auto rows = std::make_unique<JpegRows>();
+    if (!rows->Start(in, atLeast, out)) return nullptr;
+    return rows;
 }
 
 }  // namespace imgcodec

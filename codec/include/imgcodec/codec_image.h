@@ -98,6 +98,7 @@
 // Wherever an alpha plane comes with the pixels, those with alpha 0 are white.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -182,6 +183,15 @@ public:
     // Destroy clears it too.
     virtual int SetDecodeSizeHint(int32_t width, int32_t height) = 0;
 };
+
+// Test seam: bytes of pixel buffers all codec objects hold now, and the most they
+// held at once since the last restart of the mark.
+struct CodecBufferBytes {
+    size_t held;
+    size_t peak;
+};
+IMGCODEC_API CodecBufferBytes ReadCodecBufferBytes();
+IMGCODEC_API void RestartCodecBufferPeak();
 
 // Creates a codec object of the given type (0 is the only type in use); null on failure.
 IMGCODEC_API std::unique_ptr<CodecImage> CreateCodecImage(int type = 0);
