@@ -56,42 +56,6 @@ bool Decode(CodecImage& codec, FileKind kind, const char* path, const LoadOption
     return codec.DecodeImage(path) != 0;
 }
 
-// 24-bit rows whose DIB stride is the document's own (a width that is a multiple
-// of 4, as camera pictures have) can go straight into the raster.
-bool RowsFitTheRaster(const BITMAPINFOHEADER& header, uint32_t reportedBytes, const ClaimedSize& size) {
-    return header.biBitCount == 24 && size.width % 4 == 0 && reportedBytes <= size.dibBytes;
-}
-
-// Reverses the order of the rows in place: DIB order to document order.
-void TurnRowsUpright(uint8_t* rows, int64_t stride, int64_t height) {
-    std::vector<uint8_t> spare(static_cast<size_t>(stride));
-    for (int64_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-        uint8_t* upper = rows + top * stride;
-        uint8_t* lower = rows + bottom * stride;
-        std::memcpy(spare.data(), upper, spare.size());
-        std::memcpy(upper, lower, spare.size());
-        std::memcpy(lower, spare.data(), spare.size());
-    }
-}
-
-// The rows the codec writes, bottom row first, become the document raster without
-// a second raster-sized buffer or a copy; the result is what the 24-bit expansion
-// gives (there are no fill bytes at this width).
-int32_t LoadIntoRaster(ImageDocument& document, const ClaimedSize& size, std::unique_ptr<CodecImage> codec) {
-    auto raster = platform::PageBuffer::Allocate(static_cast<size_t>(size.dibBytes));
-    if (!raster) return 0;
-    codec->SetTopDownBottomUp(1);
-    if (!codec->GetImgBitsBuffer(raster.data())) {
-        platform::ShowMessage(messages::kCannotOpen);
-        return 0;
-    }
-    codec.reset();
-    const ImageDesc layout = DocumentLayout(size.width, size.height);
-    TurnRowsUpright(raster.data(), layout.stride, layout.height);
-    document.Take(layout, std::move(raster));
-    return 1;
-}
-
 // The decoded picture, described by `info`, into the document raster.
 int32_t Store(ImageDocument& document, FileKind kind, const LoadOptions& options, const BITMAPINFO* info,
               uint32_t reportedBytes, std::unique_ptr<CodecImage> codec) {
@@ -101,8 +65,7 @@ int32_t Store(ImageDocument& document, FileKind kind, const LoadOptions& options
         document.ReleaseRaster();
         return 0;
     }
-    if (!options.keepAlpha && RowsFitTheRaster(info->bmiHeader, reportedBytes, *size))
-        return LoadIntoRaster(document, *size, std::move(codec));
+    if (!options.keepAlpha) return StoreExpanded(document, kind, *info, *size, reportedBytes, std::move(codec));
     // Never smaller than the rows the header describes, whatever the codec reports,
     // so the row copies stay inside it.
     const auto pixels = platform::PageBuffer::Allocate(
@@ -114,9 +77,7 @@ int32_t Store(ImageDocument& document, FileKind kind, const LoadOptions& options
         return 0;
     }
 
-    const CodecPixels decoded{*info, pixels.data(), *size};
-    if (options.keepAlpha) return StoreKeepingDepth(document, decoded, std::move(codec));
-    return StoreExpanded(document, kind, decoded, std::move(codec));
+    return StoreKeepingDepth(document, CodecPixels{*info, pixels.data(), *size}, std::move(codec));
 }
 
 }  // namespace

@@ -266,8 +266,8 @@ TEST(CodecLoad, MissingHeaderBufferIsTold) {
 
 TEST(CodecLoad, MissingPixelMemoryFailsSilently) {
     struct Case { int32_t width; uint64_t skip; };
-    // Width 5: the pixel buffer, then the raster. Width 4: the rows go straight into the raster.
-    for (const Case c : {Case{5, 1}, Case{5, 2}, Case{4, 1}}) {
+    // The rows go into the block that becomes the raster, whatever the width.
+    for (const Case c : {Case{5, 1}, Case{4, 1}}) {
         SCOPED_TRACE(testing::Message() << "width " << c.width << ", allocation " << c.skip);
         CodecDocument d;
         SetPicture24(d.script, c.width, 4);
@@ -462,8 +462,9 @@ private:
     uint64_t& allocationsAtDestruction_;
 };
 
-// The codec object holds a copy of the pixels: it goes before the raster is
-// allocated unless its alpha plane is still to be read.
+// The codec object may hold a copy of the pixels: it goes once they are fetched,
+// before a kept-depth raster is allocated unless its alpha plane is still to be
+// read.
 TEST(CodecLoad, CodecObjectGoesBeforeTheRasterWhenItCan) {
     struct Case {
         const char* name;
@@ -473,8 +474,8 @@ TEST(CodecLoad, CodecObjectGoesBeforeTheRasterWhenItCan) {
         uint64_t allocationsBefore;  // header buffer, pixel buffer[, raster]
         uint64_t allocations;
     };
-    // At width 4 the rows go straight into the raster: there is no second buffer.
-    for (const Case& c : {Case{"24-bit path", 5, 0, true, 2, 3}, Case{"kept depth", 5, 1, false, 2, 3},
+    // The 24-bit path fetches the rows into the raster itself: there is no second buffer.
+    for (const Case& c : {Case{"24-bit path", 5, 0, true, 2, 2}, Case{"kept depth", 5, 1, false, 2, 3},
                           Case{"with alpha", 5, 1, true, 3, 3}, Case{"straight into the raster", 4, 0, false, 2, 2}}) {
         CodecDocument d;
         SetPicture24(d.script, c.width, 4);

@@ -31,9 +31,11 @@ struct CodecPixels {
     ClaimedSize size;
 };
 
-// 24 bits, blue, green, red; the codec object goes before the raster is allocated.
-int32_t StoreExpanded(ImageDocument& document, FileKind kind, const CodecPixels& pixels,
-                      std::unique_ptr<CodecImage> codec);
+// Fetches the pixels of the picture `info` describes and turns them into 24 bits,
+// blue, green, red, in the one block that becomes the document raster; the codec
+// object goes once they are fetched.
+int32_t StoreExpanded(ImageDocument& document, FileKind kind, const BITMAPINFO& info, const ClaimedSize& size,
+                      uint32_t reportedBytes, std::unique_ptr<CodecImage> codec);
 // The decoder's own depth, or 32 bits with its alpha plane.
 int32_t StoreKeepingDepth(ImageDocument& document, const CodecPixels& pixels, std::unique_ptr<CodecImage> codec);
 
