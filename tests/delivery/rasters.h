@@ -2,8 +2,13 @@
 // whose every pixel tells where it came from.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <vector>
+
+#include "imgcodec/codec_image.h"
 
 #include "imageio3/imageio3.h"
 
@@ -44,6 +49,28 @@ inline Raster CoordinatePicture(int32_t width, int32_t height) {
             p[2] = c.r;
         }
     return picture;
+}
+
+// Writes a smooth width x height picture through the codec, in the format of the
+// path's extension.
+inline void WriteSmoothPicture(const std::filesystem::path& path, int32_t width, int32_t height) {
+    BITMAPINFO info{};
+    auto& h = info.bmiHeader;
+    h.biSize = sizeof h;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    std::vector<uint8_t> bits(stride * static_cast<size_t>(height));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* p = bits.data() + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3;
+            p[0] = static_cast<uint8_t>(x * 255 / width);
+            p[1] = static_cast<uint8_t>(y * 255 / height);
+            p[2] = static_cast<uint8_t>((x + y) * 127 / (width + height));
+        }
+    ASSERT_TRUE(CreateCodecImage()->EncodeImage(path.c_str(), &info, bits.data())) << path;
 }
 
 }  // namespace deliverytest

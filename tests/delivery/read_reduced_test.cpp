@@ -26,28 +26,6 @@ namespace {
 using namespace imageio3;
 using deliverytest::Raster;
 
-// Writes a smooth width x height picture through the codec, in the format of the
-// path's extension.
-void WritePicture(const std::filesystem::path& path, int32_t width, int32_t height) {
-    BITMAPINFO info{};
-    auto& h = info.bmiHeader;
-    h.biSize = sizeof h;
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
-    std::vector<uint8_t> bits(stride * static_cast<size_t>(height));
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            uint8_t* p = bits.data() + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3;
-            p[0] = static_cast<uint8_t>(x * 255 / width);
-            p[1] = static_cast<uint8_t>(y * 255 / height);
-            p[2] = static_cast<uint8_t>((x + y) * 127 / (width + height));
-        }
-    ASSERT_TRUE(CreateCodecImage()->EncodeImage(path.c_str(), &info, bits.data())) << path;
-}
-
 class ReducedDelivery : public testing::Test {
 protected:
     int32_t OpenAndRead(const std::filesystem::path& path, uint8_t deliveryMode, ImageDesc& host) {
@@ -89,7 +67,7 @@ TEST_F(WithTheResamplerDouble, TheResamplerOnlyShrinksTheReducedPicture) {
     };
     for (const Case& c : cases) {
         const auto path = folder_ / (std::string(c.name) + ".jpg");
-        WritePicture(path, c.width, c.height);
+        deliverytest::WriteSmoothPicture(path, c.width, c.height);
         Raster host(c.hostWidth, c.hostHeight, (c.hostWidth * 3 + 1) & ~1, 24, 0);
         resampler_.ClearCalls();
         ASSERT_EQ(OpenAndRead(path, c.mode, host.desc), 1) << c.name;
