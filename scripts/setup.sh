@@ -12,6 +12,7 @@ packages=(
   fonts-urw-base35  # the fonts libwmf draws metafile text with
   libdcmtk-dev dcmtk
   libzimg-dev
+  liblcms2-dev  # embedded ICC profiles
   libjpeg-turbo-progs
   python3
   dpkg-dev  # dpkg-shlibdeps, for the .deb's dependencies

@@ -1,11 +1,15 @@
 // JPEG pictures through libjpeg-turbo, decoded straight into 24-bit BGR DIB rows.
-// Grey pictures come out as 24-bit BGR too, so every JPEG has one layout.
+// Grey pictures come out as 24-bit BGR too, so every JPEG has one layout. An
+// embedded profile takes the colours to sRGB.
 #include <algorithm>
 #include <array>
 #include <span>
+#include <vector>
 
 #include "exif_segment.h"
 #include "format_table.h"
+#include "icc_colour.h"
+#include "icc_segments.h"
 #include "jpeg_session.h"
 #include "raster/info_header.h"
 #include "reduction.h"
@@ -15,6 +19,7 @@ namespace {
 
 // Rows handed to libjpeg per call: enough for its widest output group.
 constexpr JDIMENSION kRowBatch = 16;
+constexpr int kIccMarker = JPEG_APP0 + 2;
 
 uint8_t Scale255(unsigned a, unsigned b) {
     const unsigned t = a * b + 128;
@@ -39,20 +44,31 @@ struct ColourPath {
     int outputComponents;
     // Null: libjpeg writes the DIB rows itself.
     void (*convert)(const JSAMPLE* from, uint8_t* to, JDIMENSION width, bool adobeInverted);
+    IccSource profileSource;  // the plain form; Adobe-marked CMYK is inverted
 };
 
 constexpr std::array<ColourPath, 5> kColourPaths{{
-    {JCS_GRAYSCALE, JCS_EXT_BGR, 3, nullptr},
-    {JCS_YCbCr, JCS_EXT_BGR, 3, nullptr},
-    {JCS_RGB, JCS_EXT_BGR, 3, nullptr},
-    {JCS_CMYK, JCS_CMYK, 4, CmykToBgr},
-    {JCS_YCCK, JCS_CMYK, 4, CmykToBgr},
+    {JCS_GRAYSCALE, JCS_EXT_BGR, 3, nullptr, IccSource::Grey},
+    {JCS_YCbCr, JCS_EXT_BGR, 3, nullptr, IccSource::Rgb},
+    {JCS_RGB, JCS_EXT_BGR, 3, nullptr, IccSource::Rgb},
+    {JCS_CMYK, JCS_CMYK, 4, CmykToBgr, IccSource::Cmyk},
+    {JCS_YCCK, JCS_CMYK, 4, CmykToBgr, IccSource::Cmyk},
 }};
 
 const ColourPath* PathFor(J_COLOR_SPACE source) {
     for (const auto& path : kColourPaths)
         if (path.source == source) return &path;
     return nullptr;
+}
+
+// The file's embedded profile as a transform to sRGB; empty without a usable one.
+IccTransform ProfileTransform(const jpeg_decompress_struct& info, const ColourPath& path) {
+    std::vector<Input> payloads;
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next)
+        if (marker->marker == kIccMarker) payloads.push_back({marker->data, marker->data_length});
+    const std::vector<uint8_t> profile = AssembleIccProfile(payloads);
+    const bool inverted = path.profileSource == IccSource::Cmyk && info.saw_Adobe_marker;
+    return IccTransform(profile, inverted ? IccSource::CmykInverted : path.profileSource);
 }
 
 // JFIF density when it has a unit, else the EXIF resolution, else unknown.
@@ -67,33 +83,32 @@ imageio3::PelsPerMetre FileResolution(const jpeg_decompress_struct& info, Input 
     return {};
 }
 
-bool ReadDirect(JpegDecompressor& jpeg, const RowTarget& target) {
+// Decoded rows land in the target rows when libjpeg writes them as they are
+// stored there, else in scratch; either way they are finished in one place:
+// through the profile when there is one, else through the path's conversion.
+bool ReadFinished(JpegDecompressor& jpeg, const ColourPath& path, const IccTransform& profile,
+                  const RowTarget& target) {
     auto& info = jpeg.info();
-    std::array<JSAMPROW, kRowBatch> rows{};
-    while (info.output_scanline < info.output_height) {
-        const JDIMENSION first = info.output_scanline;
-        const JDIMENSION count = std::min(kRowBatch, info.output_height - first);
-        for (JDIMENSION i = 0; i < count; ++i) rows[i] = target.Row(first + i);
-        JDIMENSION read = 0;
-        if (!jpeg.ReadRows(rows.data(), count, read) || read == 0) return false;
-    }
-    return true;
-}
-
-bool ReadConverted(JpegDecompressor& jpeg, const ColourPath& path, const RowTarget& target) {
-    auto& info = jpeg.info();
+    const bool direct = !path.convert;
     const size_t scratchStride = size_t{info.output_width} * static_cast<size_t>(path.outputComponents);
-    const PixelBuffer scratch = PixelBuffer::Allocate(scratchStride * kRowBatch);
-    if (!scratch) return false;
-    std::array<JSAMPROW, kRowBatch> rows{};
-    for (JDIMENSION i = 0; i < kRowBatch; ++i) rows[i] = scratch.data() + i * scratchStride;
+    const PixelBuffer scratch = direct ? PixelBuffer{} : PixelBuffer::Allocate(scratchStride * kRowBatch);
+    if (!direct && !scratch) return false;
     const bool inverted = info.saw_Adobe_marker;
+    std::array<JSAMPROW, kRowBatch> rows{};
     while (info.output_scanline < info.output_height) {
         const JDIMENSION first = info.output_scanline;
         const JDIMENSION count = std::min(kRowBatch, info.output_height - first);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = direct ? target.Row(first + i) : scratch.data() + i * scratchStride;
         JDIMENSION read = 0;
         if (!jpeg.ReadRows(rows.data(), count, read) || read == 0) return false;
-        for (JDIMENSION i = 0; i < read; ++i) path.convert(rows[i], target.Row(first + i), info.output_width, inverted);
+        for (JDIMENSION i = 0; i < read; ++i) {
+            uint8_t* row = target.Row(first + i);
+            if (profile)
+                profile.Convert(rows[i], row, info.output_width);
+            else if (path.convert)
+                path.convert(rows[i], row, info.output_width, inverted);
+        }
     }
     return true;
 }
@@ -109,12 +124,13 @@ struct Plan {
     unsigned reduction = 1;
     JDIMENSION width = 0;
     JDIMENSION height = 0;
+    IccTransform profile;  // set when the output starts
 };
 
 // Reads the header. A picture too large for the descriptor is refused by its full
 // size, as the header read refuses it.
 bool PlanDecode(JpegDecompressor& jpeg, Input in, const MinimumSize* atLeast, Plan& plan) {
-    if (!jpeg.Open(in.data, in.size) || !jpeg.ReadHeader()) return false;
+    if (!jpeg.Open(in.data, in.size) || !jpeg.SaveMarkers(kIccMarker) || !jpeg.ReadHeader()) return false;
     const auto& info = jpeg.info();
     plan.path = PathFor(info.jpeg_color_space);
     if (!plan.path || CheckedDibSize(info.image_width, info.image_height, 24) == 0) return false;
@@ -132,8 +148,9 @@ void Describe(JpegDecompressor& jpeg, Input in, const Plan& plan, DecodedImage& 
 }
 
 // Sets up the output; for a progressive picture libjpeg reads every scan here.
-bool StartOutput(JpegDecompressor& jpeg, const Plan& plan) {
+bool StartOutput(JpegDecompressor& jpeg, Plan& plan) {
     auto& info = jpeg.info();
+    plan.profile = ProfileTransform(info, *plan.path);
     info.scale_num = 1;
     info.scale_denom = plan.reduction;
     info.out_color_space = plan.path->output;
@@ -144,7 +161,7 @@ bool StartOutput(JpegDecompressor& jpeg, const Plan& plan) {
 
 bool ReadRows(JpegDecompressor& jpeg, const Plan& plan, const RowTarget& target) {
     if (target.height != plan.height) return false;
-    return plan.path->convert ? ReadConverted(jpeg, *plan.path, target) : ReadDirect(jpeg, target);
+    return ReadFinished(jpeg, *plan.path, plan.profile, target);
 }
 
 // The whole picture, or with `atLeast` the smallest picture a reduction gives

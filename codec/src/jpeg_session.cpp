@@ -49,6 +49,13 @@ bool JpegDecompressor::Open(const uint8_t* data, size_t size) {
     return true;
 }
 
+bool JpegDecompressor::SaveMarkers(int marker) {
+    if (!created_) return false;
+    if (setjmp(error_.jump)) return false;
+    jpeg_save_markers(&info_, marker, 0xFFFF);
+    return true;
+}
+
 bool JpegDecompressor::ReadHeader() {
     if (!created_) return false;
     if (setjmp(error_.jump)) return false;

@@ -28,6 +28,8 @@ public:
 
     // Starts reading the bytes, which must outlive the object.
     bool Open(const uint8_t* data, size_t size);
+    // Keeps the marker's segments in info().marker_list; before ReadHeader.
+    bool SaveMarkers(int marker);
     bool ReadHeader();
     // Allocates libjpeg's buffers for the output parameters set in info().
     bool Start();
