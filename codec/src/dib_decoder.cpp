@@ -1,7 +1,9 @@
 #include "dib_decoder.h"
 
 #include "dib_output.h"
+#include "dib_profile.h"
 #include "format_table.h"
+#include "icc_colour.h"
 #include "png_decoder.h"
 
 namespace imgcodec {
@@ -40,7 +42,11 @@ bool DecodeDib(std::span<const uint8_t> dib, const DibHeader& header, std::optio
     const auto pixels = dib.subspan(start);
     if (header.coding == DibCoding::Jpeg || header.coding == DibCoding::Png)
         return DecodeEmbedded(header, pixels, what, target, out);
-    return DecodeDibPixels(header, pixels, what, target, out);
+    // A profile's colours are converted in 24-bit rows, whatever the stored depth.
+    const IccTransform profile(EmbeddedDibProfile(dib, header), IccSource::Rgb);
+    if (!DecodeDibPixels(header, pixels, what, profile ? DibTarget::Bgr24 : target, out)) return false;
+    profile.ConvertRows(out);
+    return true;
 }
 
 }  // namespace imgcodec

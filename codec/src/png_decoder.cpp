@@ -9,6 +9,7 @@
 
 #include "dib_output.h"
 #include "format_table.h"
+#include "icc_colour.h"
 
 namespace imgcodec {
 namespace {
@@ -51,13 +52,26 @@ struct PngHeader {
     Layout layout = Layout::Bgr;
     int32_t xPelsPerMeter = 0;
     int32_t yPelsPerMeter = 0;
+    IccTransform profile;  // the iCCP profile's way to sRGB, empty without a usable one
 };
 
-Layout LayoutOf(const PngSession& s, int colourType, int bitDepth, PngDepth depth) {
+// A profile's colours are converted in 24-bit rows, so a profiled picture is not indexed.
+Layout LayoutOf(const PngSession& s, int colourType, int bitDepth, PngDepth depth, bool profiled) {
     const bool transparent = (colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(s.png, s.info, PNG_INFO_tRNS);
     if (transparent) return Layout::Bgra;
     const bool indexed = colourType == PNG_COLOR_TYPE_PALETTE || colourType == PNG_COLOR_TYPE_GRAY;
-    return depth == PngDepth::Own && indexed && bitDepth <= 8 ? Layout::Indexed : Layout::Bgr;
+    return depth == PngDepth::Own && indexed && bitDepth <= 8 && !profiled ? Layout::Indexed : Layout::Bgr;
+}
+
+// Built and released between libpng calls, so no longjmp crosses it.
+IccTransform ProfileTransform(const PngSession& s) {
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 size = 0;
+    if (!png_get_iCCP(s.png, s.info, &name, &compression, &profile, &size) || !profile) return {};
+    const bool grey = (png_get_color_type(s.png, s.info) & PNG_COLOR_MASK_COLOR) == 0;
+    return {{profile, size}, grey ? IccSource::Grey : IccSource::Rgb};
 }
 
 // Reads the header and sets libpng's transformations for the layout.
@@ -70,7 +84,8 @@ bool ReadHeader(PngSession& s, PngDepth depth, PngHeader& h) {
     h.bitDepth = png_get_bit_depth(s.png, s.info);
     h.colourType = png_get_color_type(s.png, s.info);
     h.interlaced = png_get_interlace_type(s.png, s.info) != PNG_INTERLACE_NONE;
-    h.layout = LayoutOf(s, h.colourType, h.bitDepth, depth);
+    h.profile = ProfileTransform(s);
+    h.layout = LayoutOf(s, h.colourType, h.bitDepth, depth, static_cast<bool>(h.profile));
     png_uint_32 x = 0, y = 0;
     int unit = 0;
     if (png_get_pHYs(s.png, s.info, &x, &y, &unit) && unit == PNG_RESOLUTION_METER && x <= INT32_MAX &&
@@ -163,7 +178,9 @@ bool DecodePngStream(Input in, DecodeWhat what, PngDepth depth, DecodedImage& ou
     out.info.bmiHeader.biYPelsPerMeter = h.yPelsPerMeter;
     if (h.layout == Layout::Indexed) FillColourTable(session, h, out.info);
     if (what == DecodeWhat::Header) return true;
-    return h.layout == Layout::Bgra ? ReadRowsWithAlpha(session, h, out) : ReadRowsInto(session, h, out);
+    if (!(h.layout == Layout::Bgra ? ReadRowsWithAlpha(session, h, out) : ReadRowsInto(session, h, out))) return false;
+    h.profile.ConvertRows(out);
+    return true;
 }
 
 bool RecognisePng(Input in) { return in.data && in.size >= 8 && png_sig_cmp(in.data, 0, 8) == 0; }

@@ -7,6 +7,7 @@
 #include "raster/info_header.h"
 #include "tiff_io.h"
 #include "tiff_layout.h"
+#include "tiff_profile.h"
 #include "tiff_routes.h"
 
 namespace imgcodec {
@@ -50,7 +51,9 @@ bool DecodeTiff(Input in, DecodeWhat what, DecodedImage& out) {
                                               24, static_cast<uint32_t>(size), layout->resolution);
     if (what == DecodeWhat::Header) return true;
     out.bits = PixelBuffer::Allocate(size);
-    return out.bits && route->decode(tiff, *layout, out);
+    if (!out.bits || !route->decode(tiff, *layout, out)) return false;
+    ConvertTiffToSrgb(tiff, out);
+    return true;
 }
 
 }  // namespace imgcodec
