@@ -40,7 +40,9 @@
 namespace imageio3 {
 
 // Raster descriptor. 24 bytes on 32-bit targets (bits at 20); on 64-bit targets
-// bits sits at 24 by natural alignment and the record is 32 bytes.
+// bits sits at 24 by natural alignment and the record is 32 bytes. The colours
+// of a raster the module hands out are sRGB: a picture with an embedded ICC
+// profile arrives converted from it.
 struct ImageDesc {
     int32_t reserved;
     int32_t width;
