@@ -7,6 +7,8 @@
 #include "codec_output.h"
 #include "codec_test_util.h"
 #include "compare_rules.h"
+#include "corpus_differences.h"
+#include "icc_fixtures.h"
 #include "jpeg_fixtures.h"
 #include "png_io.h"
 #include "test_support.h"
@@ -32,6 +34,11 @@ TEST_P(JpegReference, MatchesTheReferenceDecode) {
     EXPECT_EQ(picture->height(), ref.height);
     const auto reference = testsupport::ReadPng(ref.png);
     ASSERT_TRUE(reference) << ref.png;
+    if (testsupport::FindProfileDifference(entry.path)) {
+        const auto converted = ConvertReference(*reference, IccProfileOf(testsupport::ReadFile(entry.file())));
+        EXPECT_EQ(CompareByRule(*picture, converted, ref.compare), "") << entry.path;
+        return;
+    }
     EXPECT_EQ(CompareByRule(*picture, *reference, ref.compare), "") << entry.path;
 }
 

@@ -46,6 +46,20 @@ private:
     unsigned long size_ = 0;
 };
 
+// Starts a quality 95 file of `components` samples a pixel given as `given`.
+void Start(jpeg_compress_struct& out, uint32_t width, uint32_t height, int components, J_COLOR_SPACE given,
+           J_COLOR_SPACE stored, bool adobe) {
+    out.image_width = width;
+    out.image_height = height;
+    out.input_components = components;
+    out.in_color_space = given;
+    jpeg_set_defaults(&out);
+    jpeg_set_colorspace(&out, stored);
+    jpeg_set_quality(&out, 95, TRUE);
+    out.write_Adobe_marker = adobe ? TRUE : FALSE;
+    jpeg_start_compress(&out, TRUE);
+}
+
 }  // namespace
 
 std::vector<uint8_t> Recode(const std::vector<uint8_t>& jpeg, const Recoding& recoding) {
@@ -85,15 +99,7 @@ std::vector<uint8_t> EncodeInks(uint32_t width, uint32_t height, const std::vect
                                 J_COLOR_SPACE stored) {
     Writer writer;
     jpeg_compress_struct& out = writer.info;
-    out.image_width = width;
-    out.image_height = height;
-    out.input_components = 4;
-    out.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&out);
-    jpeg_set_colorspace(&out, stored);
-    jpeg_set_quality(&out, 95, TRUE);
-    out.write_Adobe_marker = adobe ? TRUE : FALSE;
-    jpeg_start_compress(&out, TRUE);
+    Start(out, width, height, 4, JCS_CMYK, stored, adobe);
     std::vector<uint8_t> row(size_t{width} * 4);
     for (uint32_t y = 0; y < height; ++y) {
         for (size_t i = 0; i < row.size(); ++i) {
@@ -105,6 +111,32 @@ std::vector<uint8_t> EncodeInks(uint32_t width, uint32_t height, const std::vect
     }
     jpeg_finish_compress(&out);
     return writer.bytes();
+}
+
+std::vector<uint8_t> EncodeBgr(uint32_t width, uint32_t height, const std::vector<uint8_t>& bgr) {
+    Writer writer;
+    jpeg_compress_struct& out = writer.info;
+    Start(out, width, height, 3, JCS_EXT_BGR, JCS_YCbCr, false);
+    for (uint32_t y = 0; y < height; ++y) {
+        auto row = const_cast<JSAMPROW>(bgr.data() + size_t{y} * width * 3);
+        jpeg_write_scanlines(&out, &row, 1);
+    }
+    jpeg_finish_compress(&out);
+    return writer.bytes();
+}
+
+std::vector<uint8_t> DecodeStoredCmyk(const std::vector<uint8_t>& jpeg) {
+    Reader reader(jpeg);
+    jpeg_decompress_struct& in = reader.info;
+    in.out_color_space = JCS_CMYK;
+    jpeg_start_decompress(&in);
+    std::vector<uint8_t> samples(size_t{in.output_width} * in.output_height * 4);
+    while (in.output_scanline < in.output_height) {
+        JSAMPROW row = samples.data() + size_t{in.output_scanline} * in.output_width * 4;
+        jpeg_read_scanlines(&in, &row, 1);
+    }
+    jpeg_finish_decompress(&in);
+    return samples;
 }
 
 JfifHeader ReadJfif(const std::vector<uint8_t>& jpeg) {

@@ -33,6 +33,11 @@ std::vector<jpeg_scan_info> ManyScans(int refinements);
 std::vector<uint8_t> EncodeInks(uint32_t width, uint32_t height, const std::vector<uint8_t>& inks, bool adobe,
                                 J_COLOR_SPACE stored);
 
+// A width x height picture (blue, green, red, rows packed) as a baseline YCbCr file.
+std::vector<uint8_t> EncodeBgr(uint32_t width, uint32_t height, const std::vector<uint8_t>& bgr);
+// The samples libjpeg decodes a CMYK or YCCK file to, 4 bytes a pixel, rows packed.
+std::vector<uint8_t> DecodeStoredCmyk(const std::vector<uint8_t>& jpeg);
+
 struct JfifHeader {
     bool sawJfif = false;
     int unit = 0;

@@ -8,6 +8,7 @@
 #include "codec_test_util.h"
 #include "compare_rules.h"
 #include "corpus_differences.h"
+#include "icc_fixtures.h"
 #include "png_io.h"
 #include "stderr_capture.h"
 #include "test_support.h"
@@ -24,6 +25,18 @@ using testsupport::TempDir;
 
 class TiffReference : public testing::TestWithParam<testsupport::CorpusEntry> {};
 
+// The file's ICC profile (tag 34675), read by libtiff.
+std::vector<uint8_t> ProfileOf(const std::filesystem::path& path) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (!tiff) return {};
+    uint32_t size = 0;
+    const uint8_t* data = nullptr;
+    std::vector<uint8_t> profile;
+    if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &size, &data) && data) profile.assign(data, data + size);
+    TIFFClose(tiff);
+    return profile;
+}
+
 // Or, where the reference decoder is at fault or truncates, the picture listed
 // instead, within its tolerance.
 TEST_P(TiffReference, MatchesTheReferenceExactly) {
@@ -38,6 +51,11 @@ TEST_P(TiffReference, MatchesTheReferenceExactly) {
     const auto png = difference ? testsupport::SharedDir() / difference->alternative : ref.png;
     const auto reference = testsupport::ReadPng(png);
     ASSERT_TRUE(reference) << png;
+    if (testsupport::FindProfileDifference(entry.path)) {
+        const auto converted = ConvertReference(*reference, ProfileOf(entry.file()));
+        EXPECT_EQ(CompareByRule(*picture, converted, "jpeg"), "") << entry.path;
+        return;
+    }
     if (!difference) {
         EXPECT_EQ(CompareByRule(*picture, *reference, ref.compare), "") << entry.path;
         return;

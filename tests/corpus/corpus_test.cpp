@@ -77,6 +77,9 @@ constexpr ExpectedDifference kExpectedDifferences[] = {
     {"corpus/bmp/image-rs/V3_X8_R8_G8_B8.bmp", kUnreadable, "corpus/bmp/image-rs/V3_X8_R8_G8_B8.bmp.png"},
     {"corpus/bmp/image-rs/V3_X8_R8_G8_B8_Top_Down.bmp", kUnreadable,
      "corpus/bmp/image-rs/V3_X8_R8_G8_B8_Top_Down.bmp.png"},
+    {"corpus/bmp/bmpsuite/q/rgb24prof2.bmp",
+     "its profile exchanges red and green; Pillow shows the stored values, its suite the picture the profile means",
+     "corpus/bmp/bmpsuite/html/rgb24.png", 12},
     {"corpus/ico/image-rs/two-entry-order-test.ico", "of two equal entries Pillow takes the last, we the first",
      "corpus/ico/image-rs/two-entry-order-test.ico.png"},
     {"corpus/ico/rust-ico/litexl.ico", "two entries claim 256 pixels; we take the first, a 512 x 512 PNG",
@@ -107,6 +110,7 @@ bool MustDecode(const CorpusEntry& entry) {
 const ExpectedDifference* FindExpectedDifference(std::string_view path) {
     for (const auto& difference : kExpectedDifferences)
         if (difference.path == path) return &difference;
+    if (const auto* profile = testsupport::FindProfileDifference(path)) return profile;
     return testsupport::FindTiffDifference(path);
 }
 

@@ -61,7 +61,31 @@ constexpr ExpectedDifference kTiffDifferences[] = {
      "corpus/refs/tiff/image-tiff/libtiffpic/depth/flower-rgb-planar-08.tif.png"},
 };
 
+constexpr std::string_view kUnmanaged = "its profile's colours are converted to sRGB; the reference keeps the stored values";
+
+constexpr ExpectedDifference kProfileDifferences[] = {
+    {"corpus/jpeg/exif-samples/orientation/landscape_3.jpg", kUnmanaged},
+    {"corpus/jpeg/exif-samples/orientation/landscape_4.jpg", kUnmanaged},
+    {"corpus/jpeg/exif-samples/orientation/landscape_6.jpg", kUnmanaged},
+    {"corpus/jpeg/exif-samples/orientation/landscape_8.jpg", kUnmanaged},
+    {"corpus/jpeg/exif-samples/orientation/portrait_4.jpg", kUnmanaged},
+    {"corpus/jpeg/exif-samples/orientation/portrait_5.jpg", kUnmanaged},
+    {"corpus/jpeg/exif-samples/orientation/portrait_6.jpg", kUnmanaged},
+    {"corpus/jpeg/exif-samples/orientation/portrait_7.jpg", kUnmanaged},
+    {"corpus/jpeg/exif-samples/orientation/portrait_8.jpg", kUnmanaged},
+    {"corpus/jpeg/image-rs/portrait_2.jpg", kUnmanaged},
+    {"corpus/jpeg/pillow/frame_size.mpo", kUnmanaged},
+    {"corpus/tiff/exif-samples/Cremieux11.tiff", kUnmanaged},
+    {"corpus/tiff/exif-samples/Tless0.tiff", kUnmanaged},
+};
+
 }  // namespace
+
+const ExpectedDifference* FindProfileDifference(std::string_view path) {
+    for (const auto& difference : kProfileDifferences)
+        if (difference.path == path) return &difference;
+    return nullptr;
+}
 
 const ExpectedDifference* FindTiffDifference(std::string_view path) {
     for (const auto& difference : kTiffDifferences)

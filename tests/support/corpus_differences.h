@@ -17,5 +17,9 @@ struct ExpectedDifference {
 };
 
 const ExpectedDifference* FindTiffDifference(std::string_view path);
+// Pictures whose embedded profile is not sRGB, with references decoded without
+// colour management: they match their reference once it is converted through
+// the profile.
+const ExpectedDifference* FindProfileDifference(std::string_view path);
 
 }  // namespace testsupport

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "codec_output.h"
+#include "codec_test_util.h"
+#include "corpus_manifest.h"
+#include "icc_fixtures.h"
+#include "jpeg_fixtures.h"
+#include "test_support.h"
+
+namespace codectest {
+namespace {
+
+using testsupport::CodecOutput;
+using testsupport::DecodeBytes;
+
+constexpr uint32_t kWidth = 48;
+constexpr uint32_t kHeight = 32;
+
+// Blue, green, red rows packed: ramps in two channels, saturated corners, greys.
+Bytes Pattern() {
+    Bytes bgr(size_t{kWidth} * kHeight * 3);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            uint8_t* p = bgr.data() + (size_t{y} * kWidth + x) * 3;
+            p[0] = static_cast<uint8_t>(x * 255 / (kWidth - 1));
+            p[1] = static_cast<uint8_t>(y * 255 / (kHeight - 1));
+            p[2] = static_cast<uint8_t>(y < kHeight / 2 ? 255 - p[0] : p[0]);
+        }
+    return bgr;
+}
+
+// The largest channel difference between the decoded picture and packed rows.
+int LargestDifference(const CodecOutput& picture, const Bytes& bgr) {
+    int largest = 0;
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int ours = picture.Row(static_cast<int>(y))[3 * x + c];
+                largest = std::max(largest, std::abs(ours - int{bgr[(size_t{y} * kWidth + x) * 3 + c]}));
+            }
+    return largest;
+}
+
+bool SamePixels(const CodecOutput& a, const CodecOutput& b) {
+    return a.info.bmiHeader.biBitCount == b.info.bmiHeader.biBitCount && a.bits == b.bits;
+}
+
+Bytes TiffWithProfile(const Bytes& bgr, const Bytes& profile) {
+    const testsupport::TempDir dir;
+    const auto path = dir / "profiled.tif";
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (!profile.empty()) TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(profile.size()), profile.data());
+    Bytes row(size_t{kWidth} * 3);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 3; ++c) row[3 * x + c] = bgr[(size_t{y} * kWidth + x) * 3 + 2 - c];
+        TIFFWriteScanline(tiff, row.data(), y, 0);
+    }
+    TIFFClose(tiff);
+    return testsupport::ReadFile(path);
+}
+
+void Put32(Bytes& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A bottom-up 24-bit BMP with a V5 header whose profile follows the pixels.
+// `claimed` overrides the profile size the header states.
+Bytes BmpWithProfile(const Bytes& bgr, const Bytes& profile, uint32_t colourSpace, size_t claimed = 0) {
+    constexpr size_t kFileHeader = 14;
+    constexpr size_t kV5 = 124;
+    const size_t stride = (kWidth * 3 + 3) & ~size_t{3};
+    const size_t pixels = stride * kHeight;
+    Bytes file(kFileHeader + kV5 + pixels);
+    file[0] = 'B';
+    file[1] = 'M';
+    Put32(file, 2, static_cast<uint32_t>(file.size() + profile.size()));
+    Put32(file, 10, kFileHeader + kV5);
+    uint8_t* h = file.data() + kFileHeader;
+    Put32(file, kFileHeader, kV5);
+    Put32(file, kFileHeader + 4, kWidth);
+    Put32(file, kFileHeader + 8, kHeight);
+    h[12] = 1;
+    h[14] = 24;
+    Put32(file, kFileHeader + 20, static_cast<uint32_t>(pixels));
+    Put32(file, kFileHeader + 56, colourSpace);
+    Put32(file, kFileHeader + 108, 4);  // LCS_GM_IMAGES
+    Put32(file, kFileHeader + 112, static_cast<uint32_t>(kV5 + pixels));
+    Put32(file, kFileHeader + 116, static_cast<uint32_t>(claimed ? claimed : profile.size()));
+    for (uint32_t y = 0; y < kHeight; ++y)
+        std::memcpy(file.data() + kFileHeader + kV5 + (kHeight - 1 - y) * stride, bgr.data() + size_t{y} * kWidth * 3,
+                    kWidth * 3);
+    file.insert(file.end(), profile.begin(), profile.end());
+    return file;
+}
+
+constexpr uint32_t kEmbedded = 0x4D424544;  // 'MBED'
+constexpr uint32_t kSrgbSpace = 0x73524742;  // 'sRGB'
+
+struct RgbCase {
+    const char* name;
+    Bytes (*profile)();
+};
+
+class RgbProfile : public testing::TestWithParam<RgbCase> {};
+
+TEST_P(RgbProfile, JpegDecodesAsLittleCmsConvertsItToSrgb) {
+    const Bytes profile = GetParam().profile();
+    const Bytes plain = EncodeBgr(kWidth, kHeight, Pattern());
+    const Bytes expected = ConvertToSrgb(profile, TYPE_BGR_8, DecodeScaled(plain, 1).bgr, size_t{kWidth} * kHeight);
+    // Small segments, written last first: only their numbers give the order.
+    const auto picture = DecodeBytes(WithIccSegments(plain, profile, 200));
+    ASSERT_TRUE(picture);
+    EXPECT_LE(LargestDifference(*picture, expected), 2);
+    const auto unmanaged = DecodeBytes(plain);
+    ASSERT_TRUE(unmanaged);
+    EXPECT_GT(LargestDifference(*unmanaged, expected), 2);
+}
+
+TEST_P(RgbProfile, TiffDecodesAsLittleCmsConvertsItToSrgb) {
+    const Bytes profile = GetParam().profile();
+    const Bytes expected = ConvertToSrgb(profile, TYPE_BGR_8, Pattern(), size_t{kWidth} * kHeight);
+    const auto picture = DecodeBytes(TiffWithProfile(Pattern(), profile));
+    ASSERT_TRUE(picture);
+    EXPECT_LE(LargestDifference(*picture, expected), 2);
+}
+
+TEST_P(RgbProfile, V5BitmapDecodesAsLittleCmsConvertsItToSrgb) {
+    const Bytes profile = GetParam().profile();
+    const Bytes expected = ConvertToSrgb(profile, TYPE_BGR_8, Pattern(), size_t{kWidth} * kHeight);
+    const auto picture = DecodeBytes(BmpWithProfile(Pattern(), profile, kEmbedded));
+    ASSERT_TRUE(picture);
+    EXPECT_LE(LargestDifference(*picture, expected), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Icc, RgbProfile,
+                         testing::Values(RgbCase{"AdobeRgb", AdobeRgbProfile}, RgbCase{"ProPhoto", ProPhotoProfile}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Inks that cover the cube's corners and a grey ramp of black.
+Bytes InkPattern() {
+    Bytes inks(size_t{kWidth} * kHeight * 4);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            uint8_t* p = inks.data() + (size_t{y} * kWidth + x) * 4;
+            p[0] = static_cast<uint8_t>(x * 255 / (kWidth - 1));
+            p[1] = static_cast<uint8_t>(y * 255 / (kHeight - 1));
+            p[2] = static_cast<uint8_t>(255 - p[0]);
+            p[3] = static_cast<uint8_t>(y < kHeight / 2 ? 0 : (x * 4) & 0xFF);
+        }
+    return inks;
+}
+
+class CmykProfileTest : public testing::TestWithParam<bool> {};
+
+TEST_P(CmykProfileTest, JpegDecodesAsLittleCmsConvertsItsInksToSrgb) {
+    const bool adobe = GetParam();
+    const Bytes profile = CmykProfile();
+    const Bytes plain = EncodeInks(kWidth, kHeight, InkPattern(), adobe, JCS_YCCK);
+    Bytes inks = DecodeStoredCmyk(plain);
+    if (adobe) std::transform(inks.begin(), inks.end(), inks.begin(), [](uint8_t v) { return uint8_t(255 - v); });
+    const Bytes expected = ConvertToSrgb(profile, TYPE_CMYK_8, inks, size_t{kWidth} * kHeight);
+    const auto picture = DecodeBytes(WithIccSegments(plain, profile, 4000));
+    ASSERT_TRUE(picture);
+    EXPECT_LE(LargestDifference(*picture, expected), 2);
+    const auto unmanaged = DecodeBytes(plain);
+    ASSERT_TRUE(unmanaged);
+    EXPECT_GT(LargestDifference(*unmanaged, expected), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Icc, CmykProfileTest, testing::Bool(),
+                         [](const auto& test) { return std::string(test.param ? "AdobeInverted" : "Plain"); });
+
+// Profiles that must leave a JPEG as if it had none.
+struct IgnoredCase {
+    const char* name;
+    std::function<Bytes(const Bytes& jpeg)> attach;
+};
+
+class IgnoredJpegProfile : public testing::TestWithParam<IgnoredCase> {};
+
+TEST_P(IgnoredJpegProfile, DecodesAsWithoutAProfile) {
+    const Bytes plain = EncodeBgr(kWidth, kHeight, Pattern());
+    const auto without = DecodeBytes(plain);
+    const auto with = DecodeBytes(GetParam().attach(plain));
+    ASSERT_TRUE(without);
+    ASSERT_TRUE(with);
+    EXPECT_TRUE(SamePixels(*with, *without));
+}
+
+Bytes Truncated(Bytes profile) {
+    profile.resize(profile.size() / 2);
+    return profile;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Icc, IgnoredJpegProfile,
+    testing::Values(
+        IgnoredCase{"Srgb", [](const Bytes& j) { return WithIccSegments(j, SrgbProfile(), 1000); }},
+        IgnoredCase{"MissingSegment", [](const Bytes& j) { return WithIccSegmentsMissing(j, AdobeRgbProfile(), 100, 2); }},
+        IgnoredCase{"CutShort", [](const Bytes& j) { return WithIccSegments(j, Truncated(AdobeRgbProfile()), 100); }},
+        IgnoredCase{"NotAProfile", [](const Bytes& j) { return WithIccSegments(j, Bytes(600, 0x5A), 100); }},
+        IgnoredCase{"CmykProfileOnRgb", [](const Bytes& j) { return WithIccSegments(j, CmykProfile(), 60000); }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(IccBitmap, ProfileBeyondTheFileOrNotEmbeddedIsIgnored) {
+    const Bytes profile = AdobeRgbProfile();
+    const auto none = DecodeBytes(BmpWithProfile(Pattern(), profile, kSrgbSpace));
+    const auto beyond = DecodeBytes(BmpWithProfile(Pattern(), profile, kEmbedded, profile.size() + 1));
+    ASSERT_TRUE(none);
+    ASSERT_TRUE(beyond);
+    EXPECT_EQ(LargestDifference(*none, Pattern()), 0);
+    EXPECT_TRUE(SamePixels(*beyond, *none));
+}
+
+TEST(IccTiff, SrgbProfileLeavesThePixelsAlone) {
+    const auto tagged = DecodeBytes(TiffWithProfile(Pattern(), SrgbProfile()));
+    ASSERT_TRUE(tagged);
+    EXPECT_EQ(LargestDifference(*tagged, Pattern()), 0);
+}
+
+int LargestDifference(const CodecOutput& a, const CodecOutput& b) {
+    int largest = 0;
+    for (size_t i = 0; i < std::min(a.bits.size(), b.bits.size()); ++i)
+        largest = std::max(largest, std::abs(int{a.bits[i]} - int{b.bits[i]}));
+    return largest;
+}
+
+std::string DescriptionOf(const Bytes& profile) {
+    cmsHPROFILE parsed = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+    if (!parsed) return {};
+    char description[256] = {};
+    cmsGetProfileInfoASCII(parsed, cmsInfoDescription, "en", "US", description, sizeof description);
+    cmsCloseProfile(parsed);
+    return description;
+}
+
+// The corpus JPEGs with a profile, decoded with and without their APP2 profile
+// segments: a profile that names sRGB changes nothing; Apple's gamma 1.8 Generic
+// RGB changes the colours. Others are listed with their largest change.
+TEST(IccCorpus, SrgbTaggedJpegsAreUnchangedGenericRgbConverted) {
+    int unchanged = 0;
+    int converted = 0;
+    for (const auto& entry : testsupport::CorpusEntries("jpeg")) {
+        if (entry.notes.find("ICC") == std::string::npos || entry.isReferenceFile()) continue;
+        const Bytes file = testsupport::ReadFile(entry.file());
+        const std::string description = DescriptionOf(IccProfileOf(file));
+        const auto with = DecodeBytes(file);
+        const auto without = DecodeBytes(WithoutIccSegments(file));
+        if (description.empty() || !with || !without) continue;
+        const int change = LargestDifference(*with, *without);
+        std::printf("%-75s %-36s largest change %d\n", entry.path.c_str(), description.c_str(), change);
+        if (description.find("sRGB") != std::string::npos) {
+            EXPECT_EQ(change, 0) << entry.path;
+            ++unchanged;
+        } else if (description == "Generic RGB Profile") {
+            EXPECT_GT(change, 2) << entry.path;
+            ++converted;
+        }
+    }
+    EXPECT_GT(unchanged, 0);
+    EXPECT_GT(converted, 0);
+}
+
+}  // namespace
+}  // namespace codectest
