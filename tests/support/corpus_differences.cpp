@@ -75,6 +75,7 @@ constexpr ExpectedDifference kProfileDifferences[] = {
     {"corpus/jpeg/exif-samples/orientation/portrait_8.jpg", kUnmanaged},
     {"corpus/jpeg/image-rs/portrait_2.jpg", kUnmanaged},
     {"corpus/jpeg/pillow/frame_size.mpo", kUnmanaged},
+    {"corpus/png/pillow/xmp_tags_orientation.png", kUnmanaged},
     {"corpus/tiff/exif-samples/Cremieux11.tiff", kUnmanaged},
     {"corpus/tiff/exif-samples/Tless0.tiff", kUnmanaged},
 };
