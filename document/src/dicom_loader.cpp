@@ -57,6 +57,8 @@ int32_t LoadDicom(ImageDocument& document) {
         if (!DescribeFromInfo(document, component, reinterpret_cast<BITMAPINFO*>(info.data()))) return 0;
     }
     const ImageDesc layout = document.desc();
+    // A picture of no pixels is described and asks the component for none.
+    if (RasterBytes(layout.stride, layout.height) == 0) return 1;
     platform::PageBuffer raster = AllocateRaster(layout);
     if (!raster) return 0;
 

@@ -29,10 +29,11 @@ int32_t LoadGraphic(ImageDocument& document, int32_t withPixels) {
     const int32_t sized = component.Call<graphic::ReadGraphicFn>(graphic::kReadGraphic, path.get(), &layout);
     layout.bits = nullptr;  // the size pass hands back no raster of ours
     if (!sized) return 0;
-    const int64_t bytes = LayoutBytes(layout.width, layout.height, layout.stride);
+    const int64_t bytes = ReportedLayoutBytes(layout.width, layout.height, layout.stride);
     if (bytes < 0) return 0;
     document.Describe(layout);
-    if (!withPixels) return 1;
+    // A picture of no pixels has nothing for a pixel pass to fill.
+    if (!withPixels || bytes == 0) return 1;
 
     platform::PageBuffer raster = platform::PageBuffer::Allocate(static_cast<size_t>(bytes));
     if (!raster) return 0;

@@ -17,19 +17,19 @@ SiblingPath::SiblingPath(const char* path) : fits_(Fits(path)) {
 }
 
 int32_t DescribeReportedSize(ImageDocument& document, int32_t width, int32_t height) {
-    if (LayoutBytes(width, height, DocumentStride(width, 3)) < 0) return 0;
+    if (ReportedLayoutBytes(width, height, DocumentStride(width, 3)) < 0) return 0;
     document.Describe(DocumentLayout(width, height));
     return 1;
 }
 
 int32_t TakeOverRecord(ImageDocument& document, const ImageDesc* record, int32_t withPixels) {
     if (!record) return 0;
-    const int64_t bytes = LayoutBytes(record->width, record->height, record->stride);
-    if (bytes < 0 || (withPixels && !record->bits)) return 0;
+    const int64_t bytes = ReportedLayoutBytes(record->width, record->height, record->stride);
+    if (bytes < 0 || (withPixels && bytes > 0 && !record->bits)) return 0;
     ImageDesc layout{};
     CopyLayout(layout, *record);
     document.Describe(layout);
-    if (!withPixels) return 1;
+    if (!withPixels || bytes == 0) return 1;
     platform::PageBuffer raster = platform::PageBuffer::Allocate(static_cast<size_t>(bytes));
     if (!raster) return 0;
     std::memcpy(raster.data(), record->bits, static_cast<size_t>(bytes));

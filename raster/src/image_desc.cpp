@@ -19,7 +19,12 @@ int64_t RasterBytes(int64_t stride, int64_t height) {
 }
 
 int64_t LayoutBytes(int64_t width, int64_t height, int64_t stride) {
-    if (width <= 0 || height <= 0 || stride < width * 3) return -1;
+    if (width == 0 || height == 0) return -1;
+    return ReportedLayoutBytes(width, height, stride);
+}
+
+int64_t ReportedLayoutBytes(int64_t width, int64_t height, int64_t stride) {
+    if (width < 0 || height < 0 || stride < width * 3) return -1;
     return RasterBytes(stride, height);
 }
 

@@ -61,6 +61,26 @@ TEST_F(ReadTest, AsIsCopyKeepsTheHostRowEndsAndRefusesASmallerRaster) {
     }
 }
 
+// A sibling reporting a side of 0 opens with that size; every delivery then
+// succeeds: nothing to copy as is, white for fit and fill.
+TEST_F(ReadTest, AnEmptyPictureOpensWithItsSizeAndDeliversNoPixels) {
+    graphic_.control().width = 0;
+    OpenRequest request{};
+    request.size = sizeof request;
+    ImageDesc header{};
+    ASSERT_EQ(CallSlot<OpenFn>(io_.get(), kSlotOpen, path_.c_str(), &request, int32_t{1}, &header), 1);
+    EXPECT_EQ(header.width, 0);
+    EXPECT_EQ(header.height, kHeight);
+    EXPECT_EQ(header.stride, 0);
+    for (uint8_t mode = 0; mode <= 5; ++mode) {
+        Raster host(kWidth, kHeight, kStride, 24, 0xEE);
+        ASSERT_EQ(ReadWith(mode, 0, &host.desc, nullptr), 1) << int{mode};
+        const bool resampled = mode != 0 && mode != 3;
+        EXPECT_EQ(host.bytes, std::vector<uint8_t>(host.bytes.size(), resampled ? 0xFF : 0xEE)) << int{mode};
+    }
+    EXPECT_TRUE(resampler_.CallsOf(siblings::resample::kResample).empty());
+}
+
 TEST_F(ReadTest, ResamplingModesFitAndFillThroughTheResampler) {
     graphic_.control().width = 40;
     graphic_.control().height = 20;

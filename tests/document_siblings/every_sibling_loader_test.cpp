@@ -1,7 +1,7 @@
 // What every sibling-backed request shares: a missing module fails it (DICOM
 // tells the user), an empty or overlong path fails it before anything is loaded,
-// a path up to 259 characters arrives whole, and a record that lies about its
-// layout is refused.
+// a path up to 259 characters arrives whole, a record that lies about its layout
+// is refused, and a picture with a side of 0 is taken as the sibling reports it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -159,7 +159,6 @@ const Lie kLies[] = {
     {"StrideShorterThanThePixels", 4, 0, 0, 10},
     {"WiderThanTheStride", 4, 5, 0, 0},
     {"MoreBytesThanTheFieldsHold", 4, 0, 0x7FFFFFFF, 0},
-    {"Empty", 0, 0, 0, 0},
 };
 
 class LyingRecord : public SiblingFixture, public testing::WithParamInterface<std::tuple<Operation, Lie>> {};
@@ -192,35 +191,74 @@ INSTANTIATE_TEST_SUITE_P(Records, LyingRecord,
                                     std::get<1>(param.param).name;
                          });
 
-// Requests that describe a size the sibling reports (the page size, the DICOM header).
-class ReportedSize : public SiblingFixture,
-                     public testing::WithParamInterface<std::tuple<Operation, std::pair<int32_t, int32_t>>> {
+// A document of the operation's kind whose sibling reports a picture of the
+// parameter's size.
+class SiblingReportingASize
+    : public SiblingFixture,
+      public testing::WithParamInterface<std::tuple<Operation, std::pair<int32_t, int32_t>>> {
+protected:
+    SiblingReportingASize() {
+        sibling_.control().width = size_.first;
+        sibling_.control().height = size_.second;
+        document_ = Attached(op_.file);
+    }
+    const Operation& op_ = std::get<0>(GetParam());
+    const std::pair<int32_t, int32_t> size_ = std::get<1>(GetParam());
+    DoubleModule sibling_{op_.module};
+    std::unique_ptr<ImageDocument> document_;
 };
 
-TEST_P(ReportedSize, NoRasterCanBeBuiltOnIsRefused) {
-    const auto& [op, size] = GetParam();
-    DoubleModule sibling(op.module);
-    sibling.control().width = size.first;
-    sibling.control().height = size.second;
-    auto document = Attached(op.file);
-    ASSERT_TRUE(document);
+// Requests that describe a size the sibling reports (the page size, the DICOM header).
+class ReportedSize : public SiblingReportingASize {};
 
-    EXPECT_EQ(op.throughDocument(*document), 0);
-    EXPECT_EQ(document->desc().width, 0);
-    EXPECT_EQ(document->desc().bits, nullptr);
-    EXPECT_TRUE(sibling.CallsOf(siblings::dicom::kGetPixelDataSize).empty());
+TEST_P(ReportedSize, NoRasterCanBeBuiltOnIsRefused) {
+    ASSERT_TRUE(document_);
+    EXPECT_EQ(op_.throughDocument(*document_), 0);
+    EXPECT_EQ(document_->desc().width, 0);
+    EXPECT_EQ(document_->desc().bits, nullptr);
+    EXPECT_TRUE(sibling_.CallsOf(siblings::dicom::kGetPixelDataSize).empty());
 }
 
 const Operation kSizeOperations[] = {kPageInfo, kDicomInfo, kDicomLoad};
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ReportedSize,
                          testing::Combine(testing::ValuesIn(kSizeOperations),
-                                          testing::Values(std::pair{-4, 3}, std::pair{4, -3}, std::pair{0, 3},
-                                                          std::pair{4, 0}, std::pair{100000, 100000},
-                                                          std::pair{0x40000000, 1})),
+                                          testing::Values(std::pair{-4, 3}, std::pair{4, -3},
+                                                          std::pair{100000, 100000}, std::pair{0x40000000, 1})),
                          [](const auto& param) {
                              return std::string(std::get<0>(param.param).name) + "_" +
                                     std::to_string(param.index);
+                         });
+
+// A side of 0 is a picture of no pixels: the size is taken as the sibling reports
+// it, and there is nothing to copy or to ask for.
+class EmptyPicture : public SiblingReportingASize {};
+
+TEST_P(EmptyPicture, IsTakenAsReported) {
+    ASSERT_TRUE(document_);
+    EXPECT_EQ(op_.throughDocument(*document_), 1);
+    const ImageDesc& desc = document_->desc();
+    EXPECT_EQ(desc.width, size_.first);
+    EXPECT_EQ(desc.height, size_.second);
+    EXPECT_EQ(desc.stride, (size_.first * 3 + 1) & ~1);
+    EXPECT_EQ(desc.bitsPerPixel, 24);
+    EXPECT_EQ(desc.bits, nullptr);
+    EXPECT_TRUE(sibling_.CallsOf(siblings::dicom::kGetPixelDataSize).empty());
+    if (Uses(op_, siblings::graphic::kFile)) {
+        EXPECT_EQ(sibling_.CallsOf(siblings::graphic::kReadGraphic).size(), 1u) << "no pixels to fill";
+    }
+}
+
+const Operation kReportingOperations[] = {kPageInfo,    kPageLoad,    kDicomInfo,   kDicomLoad,  kMdsLoad,
+                                          kGraphicInfo, kGraphicLoad, kCollageInfo, kCollageLoad};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EmptyPicture,
+                         testing::Combine(testing::ValuesIn(kReportingOperations),
+                                          testing::Values(std::pair{0, 3}, std::pair{4, 0})),
+                         [](const auto& param) {
+                             const auto size = std::get<1>(param.param);
+                             return std::string(std::get<0>(param.param).name) + "_" +
+                                    std::to_string(size.first) + "x" + std::to_string(size.second);
                          });
 
 }  // namespace

@@ -27,14 +27,14 @@ private:
     bool fits_ = false;
 };
 
-// Header-only description of a size a sibling reported; 0 with the document
-// unchanged when no raster can be built on it.
+// Header-only description of a size a sibling reported, a side of 0 included; 0
+// with the document unchanged for a negative size or one too large for a raster.
 int32_t DescribeReportedSize(ImageDocument& document, int32_t width, int32_t height);
 
 // Takes over a record a sibling owns: its layout and, with pixels, stride x height
-// bytes into a new document raster; without pixels the document keeps no raster.
-// 0 with the document unchanged for a record whose layout cannot be trusted, and
-// 0 when the raster cannot be had.
+// bytes into a new document raster; without pixels, or when that is 0 bytes (a
+// side of 0), the document keeps no raster. 0 with the document unchanged for a
+// record whose layout cannot be trusted, and 0 when the raster cannot be had.
 int32_t TakeOverRecord(ImageDocument& document, const ImageDesc* record, int32_t withPixels);
 
 }  // namespace imageio3

@@ -34,6 +34,10 @@ int64_t RasterBytes(int64_t stride, int64_t height);
 // descriptor's 32-bit fields hold.
 int64_t LayoutBytes(int64_t width, int64_t height, int64_t stride);
 
+// As LayoutBytes for a layout a sibling reports, which may be empty: a side of 0
+// is a picture of no pixels, and only a negative side is refused.
+int64_t ReportedLayoutBytes(int64_t width, int64_t height, int64_t stride);
+
 // reserved, width, height, stride, planes, bitsPerPixel.
 void CopyLayout(ImageDesc& to, const ImageDesc& from);
 
