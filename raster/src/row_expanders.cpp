@@ -139,9 +139,7 @@ DibSource SourceOf(const BITMAPINFO& info, const uint8_t* rows) {
     for (size_t i = 0; i < 3; ++i) source.masks[i] = ReadLe32(table + 4 * i);
     source.palette.entries = table;
     source.palette.entrySize = sizeof(RGBQUAD);
-    if (header.biBitCount <= 8)
-        source.palette.count = header.biClrUsed != 0 && header.biClrUsed <= 256 ? header.biClrUsed
-                                                                                : size_t{1} << header.biBitCount;
+    if (header.biBitCount <= 8) source.palette.count = std::size(info.bmiColors);
     return source;
 }
 

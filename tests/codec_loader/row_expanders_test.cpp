@@ -149,15 +149,16 @@ TEST(RowExpanders, FourBitPixelsTakeTheHighNibbleFirst) {
     EXPECT_EQ(destination.Pixel(2, 0), (Bgr{1, 1, 1}));
 }
 
-// Indexes past the colour table give black and never read beyond the 256
-// entries a BITMAPINFO has room for.
-TEST(RowExpanders, IndexesPastTheColourTableAreBlack) {
+// Every index reads the BITMAPINFO's 256-entry table, also past biClrUsed, and
+// never beyond the table.
+TEST(RowExpanders, IndexesPastTheColoursInUseReadTheWholeTable) {
     struct Case {
         uint32_t clrUsed;
         uint8_t index;
         uint8_t expectedBlue;
     };
-    for (const Case& c : {Case{2, 1, 7}, Case{2, 5, 0}, Case{0, 255, 9}, Case{1000, 255, 9}, Case{256, 255, 9}}) {
+    for (const Case& c : {Case{2, 1, 7}, Case{2, 5, 8}, Case{1, 255, 9}, Case{0, 255, 9}, Case{1000, 255, 9},
+                          Case{256, 255, 9}, Case{2, 6, 0}}) {
         BITMAPINFO info = Header(1, 1, 8);
         info.bmiColors[1] = RGBQUAD{7, 7, 7, 0};
         info.bmiColors[5] = RGBQUAD{8, 8, 8, 0};

@@ -30,8 +30,9 @@ struct DibSource {
 };
 
 // The rows described by a BITMAPINFO: its depth and compression, the three
-// bit-field masks after the header, and a colour table of biClrUsed entries when
-// that is 1 to 256, else of 1 << biBitCount entries (none above 8 bits).
+// bit-field masks after the header, and for 8 bits and less the whole 256-entry
+// colour table, whatever biClrUsed says: an index past the colours in use reads
+// the entry the table holds there.
 DibSource SourceOf(const BITMAPINFO& info, const uint8_t* rows);
 
 // Writes destination.height rows of destination.width pixels into destination.bits
