@@ -62,6 +62,9 @@ int32_t Store(ImageDocument& document, FileKind kind, const LoadOptions& options
     const int64_t bytesPerPixel = options.keepAlpha ? KeptBytesPerPixel(info->bmiHeader, codec->alphaPlane) : 3;
     const auto size = CheckClaimedSize(info->bmiHeader, bytesPerPixel);
     if (!size) {
+        // Such a header opens with the FAIL picture's size, which a resampled
+        // delivery then shows, as it does for a header it cannot read.
+        if (options.thumbnailMode != 0) return MakeFailPicture(document);
         document.ReleaseRaster();
         return 0;
     }

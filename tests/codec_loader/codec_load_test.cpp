@@ -292,6 +292,35 @@ TEST(CodecLoad, ThumbnailLoadWithoutBitmapInfoGivesTheFailPicture) {
     EXPECT_TRUE(d.messages.messages().empty());
 }
 
+// A header that describes no raster opened with the FAIL picture's size; a
+// resampled delivery shows that picture, a plain load fails.
+TEST(CodecLoad, ThumbnailLoadOfAHeaderThatOpensAsFailGivesTheFailPicture) {
+    struct Case {
+        int32_t width, height;
+        uint16_t bitCount;
+    };
+    imageio3::ImageDesc target{};
+    target.width = 100;
+    target.height = 100;
+    for (const Case& c : {Case{0, 10, 24}, Case{-5, 10, 24}, Case{10, 0, 24}, Case{10, INT_MIN, 24},
+                          Case{100000, 100000, 24}, Case{INT_MAX, 1, 24}, Case{10, 10, 0}, Case{10, 10, 64}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.bitCount);
+        for (const uint32_t thumbnailMode : {1u, 2u, 4u, 5u}) {
+            CodecDocument d;
+            d.script.info = Header(c.width, c.height, c.bitCount);
+            ASSERT_EQ(d.ReadInfo("a.jpg", 0), 1);
+            codectest::ExpectFailPictureSize(d.document().desc(), false);
+            ASSERT_EQ(d.Load("a.jpg", 0, thumbnailMode, &target), 1) << thumbnailMode;
+            codectest::ExpectFailPictureSize(d.document().desc(), true);
+            EXPECT_FALSE(d.Called("GetImgBitsBuffer"));
+            EXPECT_TRUE(d.messages.messages().empty());
+        }
+        CodecDocument plain;
+        plain.script.info = Header(c.width, c.height, c.bitCount);
+        EXPECT_EQ(plain.Load("a.jpg"), 0);
+    }
+}
+
 TEST(CodecLoad, KeepAlphaBuildsThirtyTwoBitsFromTheAlphaPlane) {
     CodecDocument d;
     SetPicture24(d.script, 3, 2);
