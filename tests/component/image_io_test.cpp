@@ -236,6 +236,53 @@ TEST_F(ImageIOTest, BadDepthModeSetsCode2OnlyForAPathThatIsAccepted) {
     EXPECT_FALSE(HasDocument(io()));
 }
 
+// A 1 x 1 GIF with a two-colour table, which the codec hands over as 8 bits.
+const std::vector<uint8_t> kTinyGif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF,
+                                       0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, ';'};
+
+TEST_F(ImageIOTest, OpenHandsTheDepthModeToTheCodecHeader) {
+    WriteFile(dir / "tiny.gif", kTinyGif);
+    struct Case {
+        uint8_t depthMode;
+        int16_t bitsPerPixel;
+        int32_t stride;
+    };
+    for (const Case c : {Case{1, 8, 2}, Case{0, 24, 4}}) {
+        ImageDesc header{};
+        ASSERT_EQ(Open((dir / "tiny.gif").string(), c.depthMode, &header), 1) << int{c.depthMode};
+        EXPECT_EQ(header.width, 1);
+        EXPECT_EQ(header.height, 1);
+        EXPECT_EQ(header.bitsPerPixel, c.bitsPerPixel) << int{c.depthMode};
+        EXPECT_EQ(header.stride, c.stride) << int{c.depthMode};
+        EXPECT_EQ(header.planes, 1);
+    }
+}
+
+TEST_F(ImageIOTest, OpenComparesTheExpectedTagOnlyWithTagCheckSet) {
+    testsupport::ScopedSearchPath search(testsupport::DoublesDir());
+    testsupport::DoubleModule collage(siblings::collage::kFile);
+    collage.control().tag = 0x70005;  // only the low 16 bits count
+    WriteFile(dir / "album.qyy", {});
+    struct Case {
+        uint8_t tagCheck;
+        uint16_t expectedTag;
+        int32_t result;
+        size_t tagQueries;
+    };
+    for (const Case c : {Case{0, 6, 1, 0}, Case{1, 6, 0, 1}, Case{1, 5, 1, 1}, Case{1, 0, 1, 0}, Case{9, 6, 0, 1}}) {
+        SCOPED_TRACE(testing::Message() << "tagCheck " << int{c.tagCheck} << ", expectedTag " << c.expectedTag);
+        collage.ClearCalls();
+        OpenRequest request{};
+        request.size = sizeof request;
+        request.tagCheck = c.tagCheck;
+        request.expectedTag = c.expectedTag;
+        EXPECT_EQ(CallSlot<OpenFn>(object(), kSlotOpen, (dir / "album.qyy").c_str(), &request, int32_t{1},
+                                   static_cast<ImageDesc*>(nullptr)),
+                  c.result);
+        EXPECT_EQ(collage.CallsOf(siblings::collage::kGetCollageTag).size(), c.tagQueries);
+    }
+}
+
 TEST_F(ImageIOTest, FailuresWithoutACodeLeaveNoDocumentAndTheCodeUnchanged) {
     WriteFile(dir / "cut.qkf", {8, 0, 0});  // ends inside its header: ReadInfo fails
     const std::string folder = dir.path().string();
