@@ -3,6 +3,11 @@
 // and the deleting destructor's teardown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <string>
@@ -200,6 +205,184 @@ TEST_F(ImageIOTest, EverySlotReachesItsOperation) {
         EXPECT_EQ(c.call(fresh), c.result) << "slot " << c.slot;
         if (c.check) c.check(*fresh);
         EXPECT_EQ(CallSlot<DestroyFn>(fresh, kSlotDestroy, uint32_t{1}), static_cast<void*>(fresh));
+    }
+}
+
+// A packed 2 x 1 DIB of 24 bits: a blue and a red pixel.
+std::vector<uint8_t> TwoPixelDib() {
+    std::vector<uint8_t> bytes(40, 0);
+    const BITMAPINFOHEADER header{40, 2, 1, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    std::memcpy(bytes.data(), &header, sizeof header);
+    bytes.insert(bytes.end(), {0xFF, 0, 0, 0, 0, 0xFF, 0, 0});
+    return bytes;
+}
+
+bool StartsWith(const std::filesystem::path& file, const std::string& signature) {
+    const std::vector<uint8_t> bytes = testsupport::ReadFile(file);
+    return bytes.size() > signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
+}
+
+// What one slot is called with through the table, and the effect only its own
+// operation has.
+struct EffectCase {
+    int slot;
+    const char* name;
+    std::function<void(ImageIO&)> prepare;  // state set up without the table
+    std::function<int32_t(ComponentBase*)> call;
+    int32_t result;
+    std::function<void(ImageIO&)> check;
+};
+
+// Runs one case on a fresh component, which the deleting destructor (slot 0)
+// then disposes of, and exits 0 only when every expectation held.
+[[noreturn]] void RunInChild(const EffectCase& c) {
+    const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+    const int failuresBefore = result.total_part_count();
+    const auto before = platform::ReadCounters();
+    auto* fresh = new ImageIO(kModule, Services::Default());
+    if (c.prepare) c.prepare(*fresh);
+    EXPECT_EQ(c.call(fresh), c.result);
+    if (c.check) c.check(*fresh);
+    fresh->refCount = 1;
+    EXPECT_EQ(CallSlot<DestroyFn>(fresh, kSlotDestroy, uint32_t{1}), static_cast<void*>(fresh));
+    const auto after = platform::ReadCounters();
+    EXPECT_EQ(after.pageAllocs - before.pageAllocs, after.pageFrees - before.pageFrees);
+    EXPECT_EQ(after.moduleLoads - before.moduleLoads, after.moduleUnloads - before.moduleUnloads);
+    // The parent sees only the child's standard error.
+    for (int i = failuresBefore; i < result.total_part_count(); ++i)
+        std::fprintf(stderr, "%s\n", result.GetTestPartResult(i).message());
+    std::_Exit(result.total_part_count() == failuresBefore ? 0 : 1);
+}
+
+// A swap of any two entries of the table fails here: every slot is called as the
+// host calls it and must do what nothing else does.
+TEST_F(ImageIOTest, EverySlotHasTheEffectOfItsOwnOperation) {
+    testsupport::ScopedSearchPath search(testsupport::DoublesDir());
+    testsupport::DoubleModule resampler(siblings::resample::kFile);
+    testsupport::DoubleModule relay(siblings::relay::kFile);
+    relay.SetResult(siblings::relay::kReceiveRaster, 0x5A);
+    const std::string folder = dir.path().string();
+    WriteFile(dir / "one.qkf", QkfFile(3, 2));
+    const std::string qkf = dir / "one.qkf";
+
+    // Inputs and outputs the cases share; out-parameters sit in zeroed records, so a
+    // wrong operation reading them as something else finds zeros.
+    std::vector<uint8_t> dibBytes = TwoPixelDib();
+    DibBlock dib{dibBytes.data(), dibBytes.size()};
+    std::vector<uint8_t> pixels = {1, 2, 3, 4, 5, 6};
+    const ImageDesc raster{0, 2, 1, 6, 1, 24, pixels.data()};
+    SaveRequest save{};
+    save.xResolutionNumerator = save.yResolutionNumerator = 300;
+    save.xResolutionDenominator = save.yResolutionDenominator = 1;
+    struct Encoded {
+        uint8_t* bytes = nullptr;
+        int32_t length = 0;
+        uint8_t zeros[64] = {};
+    } encoded;
+    const std::unique_ptr<CodecImage> encoder = Services::Default().createCodec();
+    BITMAPINFO jpegHeader{};
+    jpegHeader.bmiHeader = BITMAPINFOHEADER{40, 2, 1, 1, 24, BI_RGB, 6, 0, 0, 0, 0};
+    uint8_t* jpeg = nullptr;
+    int32_t jpegLength = 0;
+    ASSERT_TRUE(encoder->EncodeImage(&jpeg, &jpegLength, 3, &jpegHeader, pixels.data()));
+    struct Decoded {
+        ImageDesc* result = nullptr;
+        uint8_t zeros[64] = {};
+    } decoded;
+    std::vector<uint8_t> host(642 * 140, 0);
+    ImageDesc hostRaster{0, 214, 140, 642, 1, 24, host.data()};
+    ImageDesc header{};
+    uint64_t freesBefore = 0;  // page frees before the call
+
+    const auto openQkf = [&](ImageIO& o) {
+        OpenRequest request{};
+        ASSERT_EQ(o.Open(qkf.c_str(), &request, 1, nullptr), 1);
+        freesBefore = platform::ReadCounters().pageFrees;
+    };
+    const EffectCase cases[] = {
+        {kSlotAddRef, "AddRef", nullptr,
+         [](ComponentBase* o) { return int32_t(CallSlot<AddRefFn>(o, kSlotAddRef) & 0xFF); }, 1,
+         [](ImageIO& o) { EXPECT_EQ(o.refCount, 2); }},
+        {kSlotRelease, "Release", nullptr,
+         [](ComponentBase* o) { return int32_t(CallSlot<ReleaseFn>(o, kSlotRelease) == kModule); }, 1,
+         [](ImageIO& o) { EXPECT_EQ(o.refCount, 0); }},
+        {kSlotOpen, "Open", nullptr,
+         [&](ComponentBase* o) {
+             OpenRequest request{};
+             return CallSlot<OpenFn>(o, kSlotOpen, folder.c_str(), &request, int32_t{1}, &header);
+         },
+         1, [&](ImageIO&) { testsupport::ExpectDescriptor24(header, 214, 140, 642); }},
+        {kSlotRead, "Read",
+         [&](ImageIO& o) {
+             OpenRequest request{};
+             ASSERT_EQ(o.Open(folder.c_str(), &request, 1, nullptr), 1);
+         },
+         [&](ComponentBase* o) {
+             ReadRequest request{};
+             return CallSlot<ReadFn>(o, kSlotRead, &request, int32_t{1}, &hostRaster, static_cast<void*>(nullptr),
+                                     int32_t{0});
+         },
+         1, [&](ImageIO&) { EXPECT_TRUE(HoldsTheFolderPicture(host)); }},
+        {kSlotClose, "Close", openQkf, [](ComponentBase* o) { return CallSlot<CloseFn>(o, kSlotClose); }, 1,
+         [&](ImageIO&) { EXPECT_EQ(platform::ReadCounters().pageFrees - freesBefore, 1u) << "the raster goes"; }},
+        {kSlotNoOp, "NoOp", openQkf,
+         [](ComponentBase* o) { return CallSlot<NoOpFn>(o, kSlotNoOp, int32_t{0}, int32_t{0}, int32_t{0}); }, 1,
+         [&](ImageIO& o) {
+             EXPECT_EQ(platform::ReadCounters().pageFrees, freesBefore) << "the document stays";
+             EXPECT_EQ(o.refCount, 1);
+         }},
+        {kSlotSaveFile, "SaveFile", nullptr,
+         [&](ComponentBase* o) {
+             return CallSlot<SaveFileFn>(o, kSlotSaveFile, (dir / "saved.bmp").c_str(), &raster, int32_t{1}, &save);
+         },
+         1, [&](ImageIO&) { EXPECT_TRUE(StartsWith(dir / "saved.bmp", "BM")); }},
+        {kSlotDibToRaster, "DibToRaster", nullptr,
+         [&](ComponentBase* o) { return CallSlot<DibToRasterFn>(o, kSlotDibToRaster, &dib, &hostRaster); }, 1,
+         [&](ImageIO&) {
+             EXPECT_EQ(hostRaster.width, 2);
+             EXPECT_EQ(std::vector<uint8_t>(host.begin(), host.begin() + 6),
+                       (std::vector<uint8_t>{0xFF, 0, 0, 0, 0, 0xFF}));
+         }},
+        {kSlotRelayFile, "RelayFile", nullptr,
+         [&](ComponentBase* o) {
+             const int32_t size[2] = {20, 10};
+             return CallSlot<RelayFileFn>(o, kSlotRelayFile, folder.c_str(), size, int32_t{0}, int32_t{0},
+                                          int32_t{0}, int32_t{0});
+         },
+         0x5A, [&](ImageIO&) { EXPECT_EQ(relay.CallsOf(siblings::relay::kReceiveRaster).size(), 1u); }},
+        {kSlotDibToFile, "DibToFile", nullptr,
+         [&](ComponentBase* o) {
+             return CallSlot<DibToFileFn>(o, kSlotDibToFile, (dir / "dib.bmp").c_str(), &dib, int32_t{0},
+                                          int32_t{0});
+         },
+         1, [&](ImageIO&) { EXPECT_TRUE(StartsWith(dir / "dib.bmp", "BM")); }},
+        {kSlotEncodeToMemory, "EncodeToMemory", nullptr,
+         [&](ComponentBase* o) {
+             return CallSlot<EncodeToMemoryFn>(o, kSlotEncodeToMemory, &encoded.bytes, &encoded.length, int32_t{3},
+                                               &raster, int32_t{90});
+         },
+         1,
+         [&](ImageIO&) {
+             ASSERT_GT(encoded.length, 2);
+             EXPECT_EQ(encoded.bytes[0], 0xFF);
+             EXPECT_EQ(encoded.bytes[1], 0xD8);
+         }},
+        {kSlotDecodeFromMemory, "DecodeFromMemory", nullptr,
+         [&](ComponentBase* o) {
+             return CallSlot<DecodeFromMemoryFn>(o, kSlotDecodeFromMemory, static_cast<const uint8_t*>(jpeg),
+                                                 static_cast<uint32_t>(jpegLength), uint32_t{3}, &decoded.result);
+         },
+         1,
+         [&](ImageIO&) {
+             ASSERT_NE(decoded.result, nullptr);
+             EXPECT_EQ(decoded.result->width, 2);
+             EXPECT_EQ(decoded.result->height, 1);
+         }},
+    };
+    // Each case runs in a child process: an operation reached through the wrong
+    // slot reads its arguments as others and may crash, which fails that case only.
+    for (const auto& c : cases) {
+        EXPECT_EXIT(RunInChild(c), testing::ExitedWithCode(0), "") << c.name << ", slot " << c.slot;
     }
 }
 
