@@ -74,16 +74,27 @@ TEST_F(DibConversion, SizeQueryDescribesAnyDepthAs24Bits) {
 TEST_F(DibConversion, ASmallerCallerRasterIsToldAndDescribed) {
     DibBytes dib;
     dib.InfoHeader(120, 80, 24).Fill(360 * 80, 1);
-    CallerRaster raster(100, 100);
-    uint8_t* const bits = raster.desc.bits;
-    EXPECT_EQ(Convert(dib, &raster.desc), 0);
-    EXPECT_EQ(messages_.messages(), std::vector<std::string>{"Memory too small"});
-    EXPECT_EQ(raster.desc.width, 120);
-    EXPECT_EQ(raster.desc.height, 80);
-    EXPECT_EQ(raster.desc.stride, 360);
-    EXPECT_EQ(raster.desc.bitsPerPixel, 24);
-    EXPECT_EQ(raster.desc.bits, bits);
-    EXPECT_EQ(raster.bytes, std::vector<uint8_t>(raster.bytes.size(), kUntouched));
+    struct Size {
+        const char* what;
+        int32_t width, height;
+    };
+    for (const Size s : {Size{"narrower", 100, 100}, Size{"shorter", 120, 79}}) {
+        SCOPED_TRACE(s.what);
+        testsupport::MessageCapture messages;
+        // Memory enough for the picture: only the size the caller states counts.
+        CallerRaster raster(130, 100);
+        raster.desc.width = s.width;
+        raster.desc.height = s.height;
+        uint8_t* const bits = raster.desc.bits;
+        EXPECT_EQ(Convert(dib, &raster.desc), 0);
+        EXPECT_EQ(messages.messages(), std::vector<std::string>{"Memory too small"});
+        EXPECT_EQ(raster.desc.width, 120);
+        EXPECT_EQ(raster.desc.height, 80);
+        EXPECT_EQ(raster.desc.stride, 360);
+        EXPECT_EQ(raster.desc.bitsPerPixel, 24);
+        EXPECT_EQ(raster.desc.bits, bits);
+        EXPECT_EQ(raster.bytes, std::vector<uint8_t>(raster.bytes.size(), kUntouched));
+    }
 
     // A larger raster takes the picture; its stride is rewritten to the picture's.
     CallerRaster larger(130, 90);
