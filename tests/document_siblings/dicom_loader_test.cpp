@@ -81,6 +81,36 @@ TEST_F(DicomFile, ShortPixelDataFillsOnlyTheRowsItHolds) {
     for (int64_t i = 2 * desc.stride; i < 4 * desc.stride; ++i) EXPECT_EQ(desc.bits[i], 0) << "byte " << i;
 }
 
+// Without memory for the header record both requests tell the user; the header
+// request asks for it before loading the component, the full load once the file
+// is open, and releases the component.
+TEST_F(DicomFile, AHeaderRecordThatCannotBeHadIsTold) {
+    struct Case {
+        const char* name;
+        int32_t (*request)(ImageDocument&);
+        std::vector<int32_t> slots;
+    };
+    const Case cases[] = {
+        {"header", [](ImageDocument& d) { return d.ReadInfo(0, 0); }, {}},
+        {"full load", [](ImageDocument& d) { return d.Load(PlainLoad()); },
+         {dicom::kOpenDicom, kSlotRelease, kSlotDestroy}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sibling_.ClearCalls();
+        auto document = Attached("scan.dcm");
+        ASSERT_TRUE(document);
+        testsupport::MessageCapture messages;
+        platform::FailPageAllocation(0);
+
+        EXPECT_EQ(c.request(*document), 0);
+        EXPECT_EQ(messages.messages(), std::vector<std::string>{"This Image Info memory can't get!"});
+        EXPECT_EQ(sibling_.Slots(), c.slots);
+        EXPECT_EQ(sibling_.control().liveObjects, 0);
+        EXPECT_EQ(document->desc().width, 0);
+    }
+}
+
 TEST_F(DicomFile, AFileTheComponentCannotOpenFailsBothRequests) {
     sibling_.SetResult(dicom::kOpenDicom, 0x100);  // only the low byte counts
     auto document = Attached("scan.dcm");
