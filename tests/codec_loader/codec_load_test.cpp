@@ -200,6 +200,33 @@ INSTANTIATE_TEST_SUITE_P(
                     ThumbnailCase{"no_thumbnail_full", 1, 10, 10, false, true}),
     codectest::CaseName());
 
+// The size check needs the thumbnail's header; when the buffer for it cannot be
+// had or the header cannot be read, the thumbnail stays, however small.
+TEST(CodecLoad, ThumbnailStaysWhenItsHeaderCannotBeRead) {
+    imageio3::ImageDesc target{};
+    target.width = 1000;
+    target.height = 1000;
+    {
+        CodecDocument d;
+        SetPicture24(d.script, 640, 480);
+        codectest::SetThumbnail(d.script, 160, 120);
+        platform::FailPageAllocation(0);
+        ASSERT_EQ(d.Load("a.jpg", 0, 1, &target), 1);
+        EXPECT_EQ(d.document().desc().width, 160);
+        EXPECT_FALSE(d.Called("DecodeImage"));
+    }
+    {
+        CodecDocument d;
+        SetPicture24(d.script, 640, 480);
+        codectest::SetThumbnail(d.script, 160, 120);
+        d.script.getBitmapInfo = 0;
+        ASSERT_EQ(d.Load("a.jpg", 0, 1, &target), 1);
+        EXPECT_FALSE(d.Called("DecodeImage"));
+        EXPECT_FALSE(d.Called("DecodeImageHeader"));
+        codectest::ExpectFailPictureSize(d.document().desc(), true);  // nor can the load describe it
+    }
+}
+
 TEST(CodecLoad, WithoutTargetTheThumbnailStays) {
     CodecDocument d;
     SetPicture24(d.script, 640, 480);
@@ -243,13 +270,15 @@ TEST(CodecLoad, UnreadableBitmapInfoOrBitsTellTheUser) {
     struct Case {
         const char* name;
         int getBitmapInfo, getImgBitsBuffer;
+        int32_t keepAlpha;  // the two paths fetch the pixels each on their own
     };
-    for (const Case& c : {Case{"bitmap info", 0, 1}, Case{"bits", 1, 0}}) {
+    for (const Case& c : {Case{"bitmap info", 0, 1, 0}, Case{"bits, 24-bit load", 1, 0, 0},
+                          Case{"bits, keepAlpha load", 1, 0, 1}}) {
         CodecDocument d;
-        SetPicture24(d.script, 4, 4);
+        SetPicture24(d.script, 5, 4);
         d.script.getBitmapInfo = c.getBitmapInfo;
         d.script.getImgBitsBuffer = c.getImgBitsBuffer;
-        EXPECT_EQ(d.Load("a.jpg"), 0) << c.name;
+        EXPECT_EQ(d.Load("a.jpg", c.keepAlpha), 0) << c.name;
         EXPECT_EQ(d.messages.messages(), kCannotOpen) << c.name;
         EXPECT_EQ(d.document().desc().bits, nullptr) << c.name;
     }
