@@ -97,6 +97,18 @@ TEST(AsIsCopy, OtherHostDepthsTakeRowsUpToTheShorterStride) {
             ASSERT_EQ(host.bytes[y * 14 + k], k < 12 ? SourceByte(y, k) : kHostByte) << "row " << y << " byte " << k;
     Raster tight(kWidth, kHeight, 11, 32, kHostByte);
     EXPECT_EQ(AsIsCopy(source.desc, tight.desc), 0) << "rows of 12 bytes do not fit 11";
+
+    // A host stride shorter than the source's, still holding the pixels: each row
+    // takes the host's stride and nothing lands past it.
+    Raster padded = Source(8, 6);
+    Raster narrow(kWidth, kHeight, 4, 8, kHostByte);
+    narrow.bytes.resize(narrow.bytes.size() + 4, kHostByte);  // guard after the last row
+    narrow.desc.bits = narrow.bytes.data();
+    ASSERT_EQ(AsIsCopy(padded.desc, narrow.desc), 1);
+    for (int y = 0; y < kHeight; ++y)
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(narrow.bytes[y * 4 + k], SourceByte(y, k)) << "row " << y << " byte " << k;
+    for (size_t i = 8; i < narrow.bytes.size(); ++i) EXPECT_EQ(narrow.bytes[i], kHostByte) << "guard byte " << i;
 }
 
 }  // namespace
