@@ -215,6 +215,29 @@ TEST_F(MemoryCoding, AFailedDecodeKeepsTheFirstResultAndLeavesResultAlone) {
     EXPECT_EQ(DecodeFromMemory(&io_, firstPixels.data(), 4, 3, nullptr), 0);
 }
 
+// Through the real codec: the bytes EncodeToMemory hands out decode as they are,
+// on the same codec object that holds them, and are still there afterwards.
+TEST(MemoryCodingRealCodec, TheEncodedBytesDecodeAndOutliveTheDecode) {
+    ImageIO io(nullptr, Services::Default());
+    TestRaster raster(6, 4);
+    uint8_t* out = nullptr;
+    int32_t length = 0;
+    ASSERT_EQ(EncodeToMemory(&io, &out, &length, 3, &raster.desc, 100), 1);
+    ASSERT_GT(length, 0);
+    const std::vector<uint8_t> encoded(out, out + length);
+
+    ImageDesc* first = nullptr;
+    ASSERT_EQ(DecodeFromMemory(&io, out, static_cast<uint32_t>(length), 3, &first), 1);
+    EXPECT_EQ(first->width, 6);
+    EXPECT_EQ(first->height, 4);
+    const std::vector<uint8_t> firstPixels(first->bits, first->bits + first->stride * first->height);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + length), encoded) << "the decode left the encoded bytes alone";
+
+    ImageDesc* second = nullptr;
+    ASSERT_EQ(DecodeFromMemory(&io, out, static_cast<uint32_t>(length), 3, &second), 1);
+    EXPECT_EQ(std::vector<uint8_t>(second->bits, second->bits + second->stride * second->height), firstPixels);
+}
+
 TEST(MemoryCodingNoCodec, BothOperationsFailWithoutACodecObject) {
     ImageIO io(nullptr, Services{[] { return std::unique_ptr<CodecImage>(); }});
     TestRaster raster(2, 2);
