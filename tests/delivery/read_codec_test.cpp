@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <memory>
 
 #include "component/image_io.h"
@@ -45,10 +47,11 @@ protected:
         opened_ = io_.Open(path_.c_str(), &request, 1, nullptr);
     }
 
-    int32_t ReadWith(uint8_t deliveryMode, ImageDesc* raster, void* auxiliary = nullptr) {
+    int32_t ReadWith(uint8_t deliveryMode, ImageDesc* raster, void* auxiliary = nullptr, uint8_t exifMode = 0) {
         ReadRequest request{};
         request.size = sizeof request;
         request.deliveryMode = deliveryMode;
+        request.exifMode = exifMode;
         return CallSlot<ReadFn>(&io_, kSlotRead, &request, int32_t{1}, raster, auxiliary, int32_t{0});
     }
 
@@ -73,6 +76,36 @@ TEST_F(ReadCodecTest, AdaptationSplitsTheAlphaChannelIntoThePlane) {
     EXPECT_EQ(Row(alpha, 0, 3), kTopAlpha);
     EXPECT_EQ(Row(alpha, 1, 3), kBottomAlpha);
     EXPECT_EQ(alpha.bytes[3], 0xEE);
+}
+
+// One record serves as the alpha plane and the EXIF record: the adaptation reads
+// its stride and bits, then the copy-out writes byte 4 and bytes 88 on.
+TEST_F(ReadCodecTest, AdaptationAndExifShareOneRecord) {
+    ASSERT_EQ(opened_, 1);
+    script_.decodeExif = 1;
+    std::strcpy(script_.exif.make, "Canon");
+    ExifRecord record;
+    std::memset(&record, 0xCC, sizeof record);
+    ASSERT_EQ(ReadWith(0, nullptr, &record, 2), 1);  // the document's block now holds the record
+
+    Raster alpha(kWidth, kHeight, 4, 8, 0xEE);
+    std::memset(&record, 0xCC, sizeof record);
+    auto* bytes = reinterpret_cast<uint8_t*>(&record);
+    std::memcpy(bytes + offsetof(ImageDesc, stride), &alpha.desc.stride, sizeof alpha.desc.stride);
+    std::memcpy(bytes + offsetof(ImageDesc, bits), &alpha.desc.bits, sizeof alpha.desc.bits);
+    const ExifRecord before = record;
+    Raster host(kWidth, kHeight, 10, 24, 0xEE);
+
+    ASSERT_EQ(ReadWith(3, &host.desc, &record, 1), 1);
+    EXPECT_EQ(Row(host, 0, 9), kTopRow);
+    EXPECT_EQ(Row(alpha, 0, 3), kTopAlpha);
+    EXPECT_EQ(Row(alpha, 1, 3), kBottomAlpha);
+    EXPECT_EQ(record.exifResult, 1);
+    EXPECT_STREQ(reinterpret_cast<const JPGEXIFINFO*>(record.info)->make, "Canon");
+    EXPECT_EQ(std::memcmp(bytes, &before, offsetof(ExifRecord, exifResult)), 0) << "the size word stays";
+    EXPECT_EQ(std::memcmp(bytes + 5, reinterpret_cast<const uint8_t*>(&before) + 5, offsetof(ExifRecord, info) - 5),
+              0)
+        << "the plane's stride and bits stay";
 }
 
 TEST_F(ReadCodecTest, AsIsCopyGivesA32BitHostTheAlphaAndA24BitHostTheColours) {
