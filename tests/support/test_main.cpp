@@ -20,6 +20,14 @@ class BalanceCheck : public testing::EmptyTestEventListener {
 
 }  // namespace
 
+// The sanitizer keeps its record of a module's dynamic TLS after the module is
+// unloaded, and its leak scan at exit may then read the stale record and crash,
+// depending only on where things happen to lie. Siblings are unloaded after every
+// use, so that record is not kept.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     auto& listeners = testing::UnitTest::GetInstance()->listeners();
