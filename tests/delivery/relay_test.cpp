@@ -47,6 +47,21 @@ TEST_F(RelayTest, FitsForFillZeroFillsOtherwiseAndPassesTheValuesThrough) {
     EXPECT_STREQ(graphic_.CallsOf(siblings::graphic::kReadGraphic).back().path, path_.c_str());
 }
 
+// The receiver gets the descriptor Open filled, only its size, stride and bits
+// replaced: reserved, planes and bitsPerPixel are the header's.
+TEST_F(RelayTest, TheReceiverGetsTheHeadersOtherFields) {
+    graphic_.control().claimReserved = 7;
+    graphic_.control().claimPlanes = 3;
+    graphic_.control().claimBitsPerPixel = 32;
+    ASSERT_EQ(Relay(path_.c_str(), 21, 20, 0), 1);
+    const auto received = relay_.CallsOf(relay::kReceiveRaster).back();
+    EXPECT_EQ(received.observed[0], 21);
+    EXPECT_EQ(received.observed[2], 64);
+    EXPECT_EQ(received.observed[4], 7);
+    EXPECT_EQ(received.observed[5], 3);
+    EXPECT_EQ(received.observed[6], 32);
+}
+
 TEST_F(RelayTest, FailuresReturnZeroWithoutReachingTheReceiver) {
     EXPECT_EQ(Relay((folder_ / "missing.qgf").c_str(), 20, 20, 0), 0);
     EXPECT_EQ(Relay(path_.c_str(), 0, 20, 0), 0);

@@ -88,6 +88,9 @@ void ApplyClaims(imageio3::ImageDesc& desc) {
     if (control.claimWidth) desc.width = control.claimWidth;
     if (control.claimHeight) desc.height = control.claimHeight;
     if (control.claimStride) desc.stride = control.claimStride;
+    if (control.claimReserved) desc.reserved = control.claimReserved;
+    if (control.claimPlanes) desc.planes = control.claimPlanes;
+    if (control.claimBitsPerPixel) desc.bitsPerPixel = control.claimBitsPerPixel;
 }
 
 void FillPattern(uint8_t* bits, int64_t stride, int64_t height) {

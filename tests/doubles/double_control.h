@@ -14,7 +14,7 @@ struct RecordedCall {
     int32_t slot;           // 0 destructor, 1 AddRef, 2 Release, then the sibling's own
     int64_t args[8];        // integer arguments, pointers as addresses
     char path[kPathBytes];  // the path argument, when the operation has one
-    int64_t observed[4];    // what the double saw (per operation, see README.md)
+    int64_t observed[8];    // what the double saw (per operation, see README.md)
 };
 
 struct Control {
@@ -33,6 +33,9 @@ struct Control {
     int32_t claimWidth;
     int32_t claimHeight;
     int32_t claimStride;
+    int32_t claimReserved;
+    int16_t claimPlanes;
+    int16_t claimBitsPerPixel;
     int32_t claimOnPixelPass;  // grafdoc3: claim on the pixel pass instead of the size query
 
     int32_t callCount;
