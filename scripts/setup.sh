@@ -9,7 +9,8 @@ packages=(
   googletest libgtest-dev libgmock-dev
   libjpeg62-turbo-dev libtiff-dev libgif-dev libpng-dev zlib1g-dev libexif-dev libwmf-dev
   libwebp-dev libheif-dev  # libheif1 brings its HEVC (libde265) and AV1 (dav1d, aom) decoders
-  fonts-urw-base35  # the fonts libwmf draws metafile text with
+  libcairo2-dev  # draws metafiles; its FreeType/fontconfig backend shapes their text
+  fonts-urw-base35  # the fonts metafile text is drawn with
   libdcmtk-dev dcmtk
   libzimg-dev
   liblcms2-dev  # embedded ICC profiles
