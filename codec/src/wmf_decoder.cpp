@@ -1,5 +1,5 @@
 // WMF: the records walked and checked here, on every platform, before the
-// platform's renderer (wmf_render.h) sees them. A placeable metafile is sized
+// platform's renderer (wmf_render.h) sees them, and cut at the play budget. A placeable metafile is sized
 // from its bounding box and units per inch; a plain one from its extent at one
 // logical unit per point.
 //
@@ -7,11 +7,14 @@
 // so every bitmap header in the records is checked before libwmf sees the file.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "format_table.h"
 #include "le_read.h"
 #include "raster/dib_header.h"
+#include "wmf_cost.h"
 #include "wmf_render.h"
 
 namespace imgcodec {
@@ -25,6 +28,7 @@ constexpr size_t kPlaceableHeaderBytes = 22;
 constexpr size_t kMetaHeaderBytes = 18;
 constexpr size_t kRecordHeaderBytes = 6;  // size in 16-bit words, function
 constexpr uint16_t kEndOfFile = 0x0000;
+constexpr std::array<uint8_t, 6> kEndRecord{3, 0, 0, 0, 0, 0};  // three words, function 0
 constexpr uint32_t kCoreHeaderBytes = 12;
 constexpr uint32_t kInfoHeaderBytes = 40;
 
@@ -57,21 +61,26 @@ bool DibHeaderSound(const uint8_t* record, uint64_t recordBytes, const DibRecord
     return header.headerSize + imageio3::ColourTableBytes(header) <= dib.size();
 }
 
-// Walks the records to the end record or the end of the data.
-bool RecordsSound(Input in) {
+// Walks the records to the end record or the end of the data: nothing when a
+// record cannot be played safely, else where the records to play end, before
+// the first one past the play budget.
+std::optional<size_t> RecordsToPlay(Input in) {
     size_t pos = (ReadLe32(in.data) == kPlaceableKey ? kPlaceableHeaderBytes : 0) + kMetaHeaderBytes;
+    PlayCost cost;
     while (in.size - pos >= kRecordHeaderBytes) {
         const uint8_t* record = in.data + pos;
         const uint64_t bytes = 2 * static_cast<uint64_t>(ReadLe32(record));
         const uint16_t function = ReadLe16(record + 4);
-        if (bytes < kRecordHeaderBytes || bytes > in.size - pos) return false;
-        if (function == kEndOfFile) return true;
+        if (bytes < kRecordHeaderBytes || bytes > in.size - pos) return std::nullopt;
+        if (function == kEndOfFile) return in.size;
         const auto kind = std::find_if(kDibRecords.begin(), kDibRecords.end(),
                                        [function](const DibRecord& r) { return r.function == function; });
-        if (kind != kDibRecords.end() && !DibHeaderSound(record, bytes, *kind)) return false;
+        if (kind != kDibRecords.end() && !DibHeaderSound(record, bytes, *kind)) return std::nullopt;
+        if (!cost.Add(function, record + kRecordHeaderBytes, static_cast<size_t>(bytes - kRecordHeaderBytes) / 2))
+            return pos;
         pos += static_cast<size_t>(bytes);
     }
-    return true;
+    return in.size;
 }
 
 // libwmf allocates a buffer of the header's largest record before it reads any
@@ -94,8 +103,16 @@ bool RecogniseWmf(Input in) {
 }
 
 bool DecodeWmf(Input in, DecodeWhat what, DecodedImage& out) {
-    if (!RecogniseWmf(in) || !LargestRecordFits(in) || !RecordsSound(in) || !RenderMetafile(in, what, out))
-        return false;
+    if (!RecogniseWmf(in) || !LargestRecordFits(in)) return false;
+    const std::optional<size_t> end = RecordsToPlay(in);
+    if (!end) return false;
+    // Records past the budget are cut off behind an end record of their own.
+    std::vector<uint8_t> cut;
+    if (*end < in.size) {
+        cut.assign(in.data, in.data + *end);
+        cut.insert(cut.end(), kEndRecord.begin(), kEndRecord.end());
+    }
+    if (!RenderMetafile(cut.empty() ? in : Input{cut.data(), cut.size()}, what, out)) return false;
     out.info.bmiHeader.biXPelsPerMeter = kPixelsPerMeter;
     out.info.bmiHeader.biYPelsPerMeter = kPixelsPerMeter;
     return true;

@@ -19,6 +19,8 @@ constexpr size_t kFaceNameBytes = 32;
 constexpr size_t kMostFaces = 32;
 // Metrics are read at this size and scaled down: unhinted, but not at one pixel.
 constexpr double kMetricsSize = 1000;
+// What laying out and drawing a glyph costs beyond its pixels, in pixels.
+constexpr double kGlyphCost = 2048;
 
 // Windows code page 1252 from 0x80 to 0x9F; every other byte is Latin-1.
 constexpr std::array<char16_t, 32> kWindows1252{
@@ -225,7 +227,7 @@ void FontBook::Draw(Canvas& canvas, const wmfDrawText_t& text) {
     cairo_scaled_font_glyph_extents(scaled.get(), glyphs, count, &ink);
     const double area = canvas.PageArea(origin.x + ink.x_bearing, origin.y + ink.y_bearing,
                                         origin.x + ink.x_bearing + ink.width, origin.y + ink.y_bearing + ink.height);
-    if (!canvas.Afford(std::min(area, count * pixels * pixels * ratio))) return;
+    if (!canvas.Afford(std::min(area, count * pixels * pixels * ratio) + count * kGlyphCost)) return;
 
     cairo_t* cr = canvas.cr();
     SavedState saved(cr);
@@ -255,6 +257,7 @@ void FontBook::Draw(Canvas& canvas, const wmfDrawText_t& text) {
     cairo_show_glyphs(cr, glyphs, count);
 
     // Underline and strike-out as bars in glyph space along the string's advance.
+    if (!WMF_TEXT_UNDERLINE(dc.font) && !WMF_TEXT_STRIKEOUT(dc.font)) return;
     cairo_text_extents_t advance;
     cairo_scaled_font_text_extents(face->metrics.get(), utf8.c_str(), &advance);
     const double length = advance.x_advance / kMetricsSize;
