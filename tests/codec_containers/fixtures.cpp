@@ -149,11 +149,16 @@ Metafile& Metafile::RedSquare() {
         .Record(0x041B, {1080, 1080, 360, 360});
 }
 
+Metafile& Metafile::Slots(uint16_t count) {
+    slots_ = count;
+    return *this;
+}
+
 Bytes Metafile::Plain() const {
     ByteWriter records = records_;
     records.U32(3).U16(0);  // end of file
     ByteWriter w;
-    w.U16(1).U16(9).U16(0x0300).U32(static_cast<uint32_t>(9 + records.bytes.size() / 2)).U16(3);
+    w.U16(1).U16(9).U16(0x0300).U32(static_cast<uint32_t>(9 + records.bytes.size() / 2)).U16(slots_);
     w.U32(maxRecord_).U16(0);
     return w.Append(records.bytes).bytes;
 }

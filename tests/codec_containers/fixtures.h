@@ -73,6 +73,8 @@ public:
     // A white 1440 x 1440 window with a red square from (360, 360) to (1080, 1080),
     // no outlines. libwmf sizes the picture to what is drawn, so the white covers all.
     Metafile& RedSquare();
+    // Object slots the header grants (three unless set).
+    Metafile& Slots(uint16_t count);
     Bytes Plain() const;
     // With the placeable header: a bounding box of `extent` units at `unitsPerInch`.
     Bytes Placeable(uint16_t extent, uint16_t unitsPerInch) const;
@@ -80,6 +82,7 @@ public:
 private:
     ByteWriter records_;
     uint32_t maxRecord_ = 3;
+    uint16_t slots_ = 3;
 };
 
 // DecodeImageHeader through a file: only the header, no pixels.

@@ -1,0 +1,192 @@
+// What the metafile renderer draws: shapes filled, pens and text scaled with the
+// picture, and a bound on the work any metafile gets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "fixtures.h"
+
+namespace containertest {
+namespace {
+
+constexpr uint16_t kSetWindowOrg = 0x020B;
+constexpr uint16_t kSetWindowExt = 0x020C;
+constexpr uint16_t kCreatePen = 0x02FA;
+constexpr uint16_t kCreateBrush = 0x02FC;
+constexpr uint16_t kCreateFont = 0x02FB;
+constexpr uint16_t kSelectObject = 0x012D;
+constexpr uint16_t kSetTextColour = 0x0209;
+constexpr uint16_t kSetBackgroundMode = 0x0102;
+constexpr uint16_t kRectangle = 0x041B;
+constexpr uint16_t kEllipse = 0x0418;
+constexpr uint16_t kPolyline = 0x0325;
+constexpr uint16_t kTextOut = 0x0521;
+
+constexpr uint16_t kSolid = 0;
+constexpr uint16_t kNullPen = 5;
+constexpr uint16_t kNullBrush = 1;
+
+struct Colour {
+    uint8_t r, g, b;
+    uint16_t Low() const { return static_cast<uint16_t>(r | g << 8); }
+    uint16_t High() const { return b; }
+    BgrPixel Bgr() const { return {b, g, r}; }
+};
+constexpr Colour kWhite{255, 255, 255};
+constexpr Colour kBlack{0, 0, 0};
+constexpr Colour kRed{255, 0, 0};
+constexpr Colour kBlue{0, 0, 255};
+
+// Each object goes to the next free slot and stays selected until another of its
+// kind is; sixteen slots are plenty.
+class Drawing {
+public:
+    // A white page `extent` units square, drawn without an outline.
+    explicit Drawing(uint16_t extent) {
+        metafile_.Slots(16).Record(kSetWindowOrg, {0, 0}).Record(kSetWindowExt, {extent, extent});
+        Pen(kNullPen, 0, kBlack).Brush(kSolid, kWhite).Record(kRectangle, {extent, extent, 0, 0});
+    }
+    Drawing& Pen(uint16_t style, uint16_t width, Colour c) {
+        return Record(kCreatePen, {style, width, 0, c.Low(), c.High()}).Select();
+    }
+    Drawing& Brush(uint16_t style, Colour c) { return Record(kCreateBrush, {style, c.Low(), c.High(), 0}).Select(); }
+    // A font `height` units high (negative: the em), with the face name packed after the fixed fields.
+    Drawing& Font(int16_t height, const std::string& face) {
+        std::vector<uint16_t> words = {static_cast<uint16_t>(height), 0, 0, 0, 400, 0, 0, 0, 0};
+        std::string name = face;
+        name.resize(32, '\0');
+        for (size_t i = 0; i < name.size(); i += 2)
+            words.push_back(static_cast<uint16_t>(static_cast<uint8_t>(name[i]) | static_cast<uint8_t>(name[i + 1]) << 8));
+        return Record(kCreateFont, words).Select();
+    }
+    Drawing& Text(uint16_t x, uint16_t y, const std::string& text) {
+        std::vector<uint16_t> words = {static_cast<uint16_t>(text.size())};
+        for (size_t i = 0; i < text.size(); i += 2)
+            words.push_back(static_cast<uint16_t>(text[i] | (i + 1 < text.size() ? text[i + 1] : 0) << 8));
+        words.insert(words.end(), {y, x});
+        return Record(kTextOut, words);
+    }
+    Drawing& Record(uint16_t function, const std::vector<uint16_t>& parameters) {
+        metafile_.Record(function, parameters);
+        return *this;
+    }
+    Bytes Placeable(uint16_t extent, uint16_t unitsPerInch) const { return metafile_.Placeable(extent, unitsPerInch); }
+
+private:
+    Drawing& Select() {
+        metafile_.Record(kSelectObject, {next_++});
+        return *this;
+    }
+    Metafile metafile_;
+    uint16_t next_ = 0;
+};
+
+// Darkness summed across a row: how many pixels wide the dark marks in [from, to) are.
+double DarkPixels(const testsupport::CodecOutput& picture, int row, int from, int to) {
+    double dark = 0;
+    for (int x = from; x < to; ++x) dark += (255 - picture.Bgr(x, row)[1]) / 255.0;
+    return dark;
+}
+
+TEST(WmfDrawing, FillsEllipses) {
+    Drawing drawing(1440);
+    drawing.Pen(kSolid, 0, kBlack).Brush(kSolid, kRed).Record(kEllipse, {1080, 1080, 360, 360});
+    const auto decoded = DecodeBytes(drawing.Placeable(1440, 1440));
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->width(), 96);
+    EXPECT_EQ(decoded->Bgr(48, 48), kRed.Bgr());
+    EXPECT_EQ(decoded->Bgr(30, 48), kRed.Bgr());
+    EXPECT_EQ(decoded->Bgr(27, 27), kWhite.Bgr());  // outside, by the box's corner
+    EXPECT_LT(decoded->Bgr(24, 48)[0], 128);        // the outline, left of the fill
+}
+
+// A pen as wide as the page at two units per inch: every stroke covers the whole
+// picture. After the area budget's passes over it, nothing more is drawn and the
+// picture drawn so far is the result, so the last stroke never shows.
+TEST(WmfDrawing, StopsDrawingWhenTheAreaBudgetIsSpent) {
+    constexpr uint16_t kExtent = 20;  // ten inches, 960 pixels
+    Drawing drawing(kExtent);
+    drawing.Pen(kSolid, kExtent, kBlue);
+    const std::vector<uint16_t> across = {2, 0, kExtent / 2, kExtent, kExtent / 2};
+    for (int i = 0; i < 400; ++i) drawing.Record(kPolyline, across);
+    drawing.Pen(kSolid, kExtent, kRed).Record(kPolyline, across);
+    const auto decoded = DecodeBytes(drawing.Placeable(kExtent, 2));
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->width(), 960);
+    EXPECT_EQ(decoded->Bgr(480, 480), kBlue.Bgr());
+}
+
+// The same rectangle outlined on a page ten inches square, its coordinates and pen
+// in units of 1/1440 and 1/5 inch: a hairline stays one pixel at any scale, a
+// wider pen is as wide as the units it spans, also when the picture is capped.
+struct PenCase {
+    uint16_t unitsPerInch;
+    uint16_t extent;
+    uint16_t penWidth;
+    int pictureSide;
+    double pixels;
+};
+
+class WmfPenWidth : public testing::TestWithParam<PenCase> {};
+
+TEST_P(WmfPenWidth, ScalesWithThePicture) {
+    const PenCase& c = GetParam();
+    Drawing drawing(c.extent);
+    drawing.Pen(kSolid, c.penWidth, kBlack).Brush(kNullBrush, kBlack);
+    drawing.Record(kRectangle, {static_cast<uint16_t>(c.extent * 3 / 4), static_cast<uint16_t>(c.extent * 3 / 4),
+                                static_cast<uint16_t>(c.extent / 4), static_cast<uint16_t>(c.extent / 4)});
+    const auto decoded = DecodeBytes(drawing.Placeable(c.extent, c.unitsPerInch));
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->width(), c.pictureSide);
+    const int middle = c.pictureSide / 2;
+    EXPECT_NEAR(DarkPixels(*decoded, middle, 0, middle), c.pixels, c.pixels * 0.1 + 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(WmfDrawing, WmfPenWidth,
+                         testing::Values(PenCase{1440, 14400, 0, 960, 1}, PenCase{5, 50, 0, 960, 1},
+                                         PenCase{1440, 14400, 576, 960, 38.4}, PenCase{5, 50, 2, 960, 38.4},
+                                         PenCase{5, 1000, 10, 4096, 41}),
+                         [](const testing::TestParamInfo<PenCase>& param) {
+                             return "UnitsPerInch" + std::to_string(param.param.unitsPerInch) + "Pen" +
+                                    std::to_string(param.param.penWidth) + "Of" + std::to_string(param.param.extent);
+                         });
+
+// Arial text in blue, a third of an inch high, near the top left of a page two
+// inches square; the same drawing at twenty units per inch is capped at 4096
+// pixels, and the text shrinks with it.
+TEST(WmfDrawing, DrawsTextScaledWithThePicture) {
+    Drawing drawing(2880);
+    drawing.Font(-480, "Arial").Record(kSetTextColour, {kBlue.Low(), kBlue.High()});
+    drawing.Record(kSetBackgroundMode, {1}).Text(288, 288, "Text");
+    // The rows with blue ink, and the rightmost column any of them reaches.
+    const auto Ink = [](const testsupport::CodecOutput& picture) {
+        int top = picture.height(), bottom = -1, right = -1;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const BgrPixel p = picture.Bgr(x, y);
+                if (p[0] - p[2] < 64) continue;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                right = std::max(right, x);
+            }
+        return std::array{top, bottom, right};
+    };
+    const auto small = DecodeBytes(drawing.Placeable(2880, 1440));
+    ASSERT_TRUE(small);
+    ASSERT_EQ(small->width(), 192);
+    const auto [top, bottom, right] = Ink(*small);
+    EXPECT_GE(top, 19);  // the text's top is at a tenth of the page
+    EXPECT_NEAR(bottom - top, 23, 4);  // a capital's height of the 32-pixel em
+    EXPECT_LT(right, 144);             // a word, not a line across the page
+
+    const auto capped = DecodeBytes(drawing.Placeable(2880, 20));
+    ASSERT_TRUE(capped);
+    ASSERT_EQ(capped->width(), 4096);
+    const auto [cappedTop, cappedBottom, cappedRight] = Ink(*capped);
+    EXPECT_NEAR(cappedBottom - cappedTop, (bottom - top) * 4096.0 / 192, (bottom - top) * 4096.0 / 192 * 0.1);
+}
+
+}  // namespace
+}  // namespace containertest
