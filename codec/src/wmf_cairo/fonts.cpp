@@ -9,8 +9,35 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define IMGCODEC_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define IMGCODEC_LEAK_CHECKS 1
+#endif
+#endif
+
 namespace imgcodec::wmf {
 namespace {
+
+// fontconfig reads its configuration once per process, the first time it is
+// asked, and loses a few hundred bytes doing so: leak checks look away meanwhile.
+struct LeakChecksPaused {
+#ifdef IMGCODEC_LEAK_CHECKS
+    LeakChecksPaused() { __lsan_disable(); }
+    ~LeakChecksPaused() { __lsan_enable(); }
+#endif
+};
+
+bool FontconfigReady() {
+    static const bool ready = [] {
+        [[maybe_unused]] const LeakChecksPaused paused;
+        return FcInit() == FcTrue;
+    }();
+    return ready;
+}
 
 constexpr uint8_t kSymbolCharset = 2;
 constexpr uint8_t kFixedPitch = 1;
@@ -152,7 +179,7 @@ const FontBook::Face* FontBook::Match(const std::string& family, int weight, boo
     for (const auto& face : faces_)
         if (face->family == family && face->weight == weight && face->italic == italic && face->symbol == symbol)
             return face.get();
-    if (faces_.size() >= kMostFaces) return faces_.front().get();
+    if (faces_.size() >= kMostFaces || !FontconfigReady()) return faces_.empty() ? nullptr : faces_.front().get();
     const FcPatternHandle match = MatchFace(Wished(family, pitchAndFamily, symbol), weight, italic);
     if (!match) return faces_.empty() ? nullptr : faces_.front().get();
     auto face = std::make_unique<Face>();
