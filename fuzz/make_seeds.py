@@ -93,6 +93,48 @@ def wmf_record(function, *words, tail=b""):
     return struct.pack("<IH", 3 + len(body) // 2, function) + body
 
 
+def wmf_placeable(records, objects):
+    body = b"".join(records)
+    largest = max(len(r) for r in records) // 2
+    header = struct.pack("<HHHIHIH", 1, 9, 0x0300, (18 + len(body)) // 2, objects, largest, 0)
+    placeable = struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, 0, 0, 160, 100, 1440, 0)
+    checksum = 0
+    for (word,) in struct.iter_unpack("<H", placeable):
+        checksum ^= word
+    return placeable + struct.pack("<H", checksum) + header + body
+
+
+def wmf_text_file():
+    """Text, clipping, arcs and the other records the shapes seed leaves out."""
+    font = struct.pack("<hhhhhBBBBBBBB", -20, 0, 300, 0, 700, 1, 1, 0, 0, 0, 0, 0, 0x22) + b"Arial\0"
+    text = b"Fuzz"
+    region = struct.pack("<11h", 0, 6, 0, 0, 0, 1, 2, 10, 10, 150, 90) + struct.pack("<8h", 4, 10, 90, 10, 70, 80, 150, 4)
+    records = [
+        wmf_record(0x020B, 0, 0),                    # SetWindowOrg
+        wmf_record(0x020C, 160, 100),                # SetWindowExt
+        wmf_record(0x02FB, tail=font),               # CreateFontIndirect
+        wmf_record(0x012D, 0),
+        wmf_record(0x012E, 6),                       # SetTextAlign centre
+        wmf_record(0x0209, 0x00FF, 0),               # SetTextColor
+        wmf_record(0x0201, 0x7F7F, 0x7F),            # SetBkColor
+        wmf_record(0x0102, 2),                       # SetBkMode opaque
+        wmf_record(0x0A32, 40, 80, len(text), 6, 10, 30, 150, 60, tail=text + struct.pack("<4h", 9, 9, 9, 9)),
+        wmf_record(0x0521, len(text), tail=text + struct.pack("<hh", 70, 20)),  # TextOut
+        wmf_record(0x06FF, tail=region),             # CreateRegion
+        wmf_record(0x012C, 1),                       # SelectClipRegion
+        wmf_record(0x0416, 80, 140, 5, 5),           # IntersectClipRect
+        wmf_record(0x0817, 50, 0, 0, 150, 90, 150, 10, 10),  # Arc
+        wmf_record(0x081A, 0, 80, 50, 150, 95, 120, 60, 90),  # Pie
+        wmf_record(0x0830, 90, 20, 20, 90, 95, 100, 5, 5),   # Chord
+        wmf_record(0x061C, 20, 20, 90, 150, 50, 100),        # RoundRect
+        wmf_record(0x041F, 0x00FF, 0, 30, 30),       # SetPixel
+        wmf_record(0x0548, 1, 0, 0, 50, 50),         # ExtFloodFill, surface
+        wmf_record(0x061D, 0x0049, 0x005A, 20, 20, 10, 10),  # PatBlt, PATINVERT
+        wmf_record(0x0000),                          # EOF
+    ]
+    return wmf_placeable(records, 4)
+
+
 def wmf_file():
     dib = info_dib(4, 3, 24)
     records = [
@@ -113,14 +155,7 @@ def wmf_file():
         wmf_record(0x01F0, 1),
         wmf_record(0x0000),                          # EOF
     ]
-    body = b"".join(records)
-    largest = max(len(r) for r in records) // 2
-    header = struct.pack("<HHHIHIH", 1, 9, 0x0300, (18 + len(body)) // 2, 2, largest, 0)
-    placeable = struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, 0, 0, 160, 100, 1440, 0)
-    checksum = 0
-    for (word,) in struct.iter_unpack("<H", placeable):
-        checksum ^= word
-    return placeable + struct.pack("<H", checksum) + header + body
+    return wmf_placeable(records, 2)
 
 
 # ---- EXIF ----------------------------------------------------------------------
@@ -305,7 +340,8 @@ def seeds():
     }
     qkf_seeds = {"plain.qkf": qkf(5, 3), "gap.qkf": qkf(4, 2, 20), "empty.qkf": qkf(0, 0)}
     tem_seeds = {"plain.tem": tem(5, 3), "gap.tem": tem(4, 2, 16), "short.tem": tem(6, 4)[:-5]}
-    all_formats = {**bmp, **gif, **jpeg, **tiff, **ico, "shapes.wmf": wmf_file()}
+    wmf = {"shapes.wmf": wmf_file(), "text.wmf": wmf_text_file()}
+    all_formats = {**bmp, **gif, **jpeg, **tiff, **ico, **wmf}
     # fuzz_document: the first byte picks the extension (jpg tif bmp ico gif wmf)
     # and, from 6 on, depth mode 1.
     kinds = {".jpg": 0, ".tif": 1, ".bmp": 2, ".ico": 3, ".gif": 4, ".wmf": 5}
@@ -316,7 +352,7 @@ def seeds():
         document["depth1-" + name] = bytes([kind + 6]) + data
     return {
         "fuzz_codec_bmp": bmp, "fuzz_codec_gif": gif, "fuzz_codec_jpeg": jpeg, "fuzz_codec_tiff": tiff,
-        "fuzz_codec_ico": ico, "fuzz_codec_wmf": {"shapes.wmf": wmf_file()}, "fuzz_codec_auto": all_formats,
+        "fuzz_codec_ico": ico, "fuzz_codec_wmf": wmf, "fuzz_codec_auto": all_formats,
         "fuzz_codec_png": png, "fuzz_codec_webp": webp,
         "fuzz_document": document, "fuzz_exif": exif_seeds, "fuzz_raw_qkf": qkf_seeds, "fuzz_raw_tem": tem_seeds, "fuzz_dib": dib,
     }
