@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests, (with --bench) the benchmarks and
-# (with --i386) the 32-bit x86 build need.
+# Installs the Debian packages the build, the tests, (with --bench) the benchmarks,
+# (with --fuzz) the fuzz preset and (with --i386) the 32-bit x86 build need.
 # Idempotent: packages already present are left alone. Run as root.
 set -euo pipefail
 
@@ -22,6 +22,7 @@ i386=0
 for arg in "$@"; do
   case "$arg" in
     --bench) packages+=(libvips-tools python3-pil libheif-examples webp) ;;
+    --fuzz) packages+=(clang-14 libclang-rt-14-dev python3-pil) ;;
     --i386) i386=1 ;;
     *) echo "setup: unknown option $arg" >&2; exit 2 ;;
   esac
