@@ -46,6 +46,7 @@ constexpr size_t kFaceNameBytes = 32;
 constexpr size_t kMostFaces = 32;
 // Metrics are read at this size and scaled down: unhinted, but not at one pixel.
 constexpr double kMetricsSize = 1000;
+constexpr char kLowerCase[] = "abcdefghijklmnopqrstuvwxyz";
 // What laying out and drawing a glyph costs beyond its pixels, in pixels.
 constexpr double kGlyphCost = 2048;
 
@@ -172,6 +173,15 @@ void FillQuad(cairo_t* cr, wmfD_Coord a, wmfD_Coord b, wmfD_Coord c, wmfD_Coord 
 
 bool Nonzero(wmfD_Coord p) { return p.x != 0 || p.y != 0; }
 
+// A font's width is its average character width. libwmf passes it on as a ratio
+// to the height, and a width of 0 (the face's own proportions) as a width equal
+// to the height: a ratio of 1 keeps the face as it is, any other is stretched by
+// the face's own average width.
+double WidthScale(const wmfFont& font, double averageWidth) {
+    if (font.lfWidth == font.lfHeight || !(averageWidth > 0)) return 1;
+    return std::clamp(1 / averageWidth, 0.1, 10.0);
+}
+
 }  // namespace
 
 const FontBook::Face* FontBook::Match(const std::string& family, int weight, bool italic, bool symbol,
@@ -192,6 +202,9 @@ const FontBook::Face* FontBook::Match(const std::string& family, int weight, boo
     cairo_matrix_init_scale(&size, kMetricsSize, kMetricsSize);
     face->metrics = Scaled(face->face.get(), size);
     if (!face->metrics) return faces_.empty() ? nullptr : faces_.front().get();
+    cairo_text_extents_t letters;
+    cairo_scaled_font_text_extents(face->metrics.get(), kLowerCase, &letters);
+    face->averageWidth = letters.x_advance / kMetricsSize / (sizeof kLowerCase - 1);
     faces_.push_back(std::move(face));
     return faces_.back().get();
 }
@@ -215,7 +228,7 @@ float FontBook::StringWidth(const wmfFont& font, const char* text) {
     const std::string utf8 = ToUtf8(text, face->symbol);
     cairo_text_extents_t extents;
     cairo_scaled_font_text_extents(face->metrics.get(), utf8.c_str(), &extents);
-    const double width = extents.x_advance / kMetricsSize;
+    const double width = extents.x_advance / kMetricsSize * WidthScale(font, face->averageWidth);
     return std::isfinite(width) ? static_cast<float>(width) : 0;
 }
 
@@ -225,8 +238,8 @@ void FontBook::Draw(Canvas& canvas, const wmfDrawText_t& text) {
     if (!face || !text.str) return;
     const std::string utf8 = ToUtf8(text.str, face->symbol);
     const double size = text.font_height;
-    const double ratio = std::isfinite(text.font_ratio) && text.font_ratio > 0 ? std::clamp(text.font_ratio, 0.01, 100.0)
-                                                                               : 1.0;
+    const double stretch = std::isfinite(text.font_ratio) && text.font_ratio > 0 ? text.font_ratio : 1.0;
+    const double ratio = std::clamp(stretch * WidthScale(*dc.font, face->averageWidth), 0.01, 100.0);
     const double sx = canvas.Horizontal(1);
     const double sy = canvas.Vertical(1);
     const double pixels = size * sy;

@@ -29,6 +29,7 @@ private:
         bool symbol = false;
         FontFace face;
         ScaledFont metrics;  // at 1 unit, unhinted
+        double averageWidth = 0;  // of the lower-case letters, in ems
     };
     const Face* Match(const std::string& family, int weight, bool italic, bool symbol, uint8_t pitchAndFamily);
     // The face libwmf was given for `font`; a font whose slot libwmf reused for
