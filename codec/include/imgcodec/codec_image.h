@@ -92,9 +92,11 @@
 //        prints them as paper. Any other frame comes as 8-bit indexed with a 256-entry
 //        table, the screen around it in the background colour; as 24-bit BGR when the
 //        frame's own colour map cannot name that colour (white when there is none).
-//   WMF  rendered by libwmf on white at 96 dpi as 24-bit BGR: a placeable metafile
-//        by its bounding box and units per inch, a plain one by libwmf's default of one
-//        logical unit per point; the longest side at most 4096 pixels.
+//   WMF  drawn anti-aliased on white at 96 dpi as 24-bit BGR: a placeable metafile
+//        by its bounding box and units per inch, a plain one at one logical unit per
+//        point; the longest side at most 4096 pixels, pens and text scaled with the
+//        picture. Drawing stops at a budget of records and of area drawn; what was
+//        drawn by then is the picture.
 // Wherever an alpha plane comes with the pixels, those with alpha 0 are white.
 #pragma once
 
