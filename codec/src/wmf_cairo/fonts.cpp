@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -182,6 +183,41 @@ double WidthScale(const wmfFont& font, double averageWidth) {
     return std::clamp(1 / averageWidth, 0.1, 10.0);
 }
 
+// Matching a face costs fontconfig a sort of every installed font: a face once
+// matched serves every later metafile in the process, from any thread.
+class SharedFaces {
+public:
+    // A new reference to the face matched for the wish, matched now if it is new.
+    FontFace Face(const std::string& wish, int weight, bool italic) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& entry : entries_)
+            if (entry.wish == wish && entry.weight == weight && entry.italic == italic)
+                return FontFace(cairo_font_face_reference(entry.face.get()));
+        const FcPatternHandle match = MatchFace(wish, weight, italic);
+        if (!match) return nullptr;
+        FontFace face(cairo_ft_font_face_create_for_pattern(match.get()));
+        if (cairo_font_face_status(face.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+        if (entries_.size() < kMostShared) entries_.push_back({wish, weight, italic, FontFace(cairo_font_face_reference(face.get()))});
+        return face;
+    }
+
+private:
+    static constexpr size_t kMostShared = 256;
+    struct Entry {
+        std::string wish;
+        int weight;
+        bool italic;
+        FontFace face;
+    };
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+SharedFaces& Shared() {
+    static SharedFaces faces;
+    return faces;
+}
+
 }  // namespace
 
 const FontBook::Face* FontBook::Match(const std::string& family, int weight, bool italic, bool symbol,
@@ -190,14 +226,13 @@ const FontBook::Face* FontBook::Match(const std::string& family, int weight, boo
         if (face->family == family && face->weight == weight && face->italic == italic && face->symbol == symbol)
             return face.get();
     if (faces_.size() >= kMostFaces || !FontconfigReady()) return faces_.empty() ? nullptr : faces_.front().get();
-    const FcPatternHandle match = MatchFace(Wished(family, pitchAndFamily, symbol), weight, italic);
-    if (!match) return faces_.empty() ? nullptr : faces_.front().get();
     auto face = std::make_unique<Face>();
+    face->face = Shared().Face(Wished(family, pitchAndFamily, symbol), weight, italic);
+    if (!face->face) return faces_.empty() ? nullptr : faces_.front().get();
     face->family = family;
     face->weight = weight;
     face->italic = italic;
     face->symbol = symbol;
-    face->face = FontFace(cairo_ft_font_face_create_for_pattern(match.get()));
     cairo_matrix_t size;
     cairo_matrix_init_scale(&size, kMetricsSize, kMetricsSize);
     face->metrics = Scaled(face->face.get(), size);
