@@ -66,22 +66,20 @@ void BitmapStore::Read(wmfBMP_Read_t& read) {
     read.bmp.height = static_cast<U16>(image.info.bmiHeader.biHeight);
     read.bmp.data = bitmap.get();
     liveBytes_ += bytes;
-    bitmaps_.push_back(std::move(bitmap));
+    bitmaps_.emplace(bitmap.get(), std::move(bitmap));
 }
 
 void BitmapStore::Free(wmfBMP& bmp) {
-    const auto found = std::find_if(bitmaps_.begin(), bitmaps_.end(),
-                                    [&](const std::unique_ptr<Bitmap>& b) { return b.get() == bmp.data; });
+    const auto found = bitmaps_.find(bmp.data);
     if (found == bitmaps_.end()) return;
-    liveBytes_ -= (*found)->bytes;
+    liveBytes_ -= found->second->bytes;
     bitmaps_.erase(found);
     bmp.data = nullptr;
 }
 
 cairo_surface_t* BitmapStore::Find(const wmfBMP& bmp) const {
-    const auto found = std::find_if(bitmaps_.begin(), bitmaps_.end(),
-                                    [&](const std::unique_ptr<Bitmap>& b) { return b.get() == bmp.data; });
-    return found == bitmaps_.end() ? nullptr : (*found)->surface.get();
+    const auto found = bitmaps_.find(bmp.data);
+    return found == bitmaps_.end() ? nullptr : found->second->surface.get();
 }
 
 // The source rectangle's y runs up from the bitmap's last row, as in a DIB.

@@ -7,7 +7,7 @@
 #include <libwmf/ipa.h>
 
 #include <memory>
-#include <vector>
+#include <unordered_map>
 
 #include "canvas.h"
 
@@ -26,7 +26,7 @@ private:
         Surface surface;
         size_t bytes = 0;
     };
-    std::vector<std::unique_ptr<Bitmap>> bitmaps_;
+    std::unordered_map<const void*, std::unique_ptr<Bitmap>> bitmaps_;  // by the handle lent out
     size_t liveBytes_ = 0;
 };
 
