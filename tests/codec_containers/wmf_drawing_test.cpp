@@ -23,6 +23,9 @@ constexpr uint16_t kRectangle = 0x041B;
 constexpr uint16_t kEllipse = 0x0418;
 constexpr uint16_t kPolyline = 0x0325;
 constexpr uint16_t kTextOut = 0x0521;
+constexpr uint16_t kIntersectClipRect = 0x0416;
+constexpr uint16_t kSaveDc = 0x001E;
+constexpr uint16_t kRestoreDc = 0x0127;
 
 constexpr uint16_t kSolid = 0;
 constexpr uint16_t kNullPen = 5;
@@ -116,6 +119,20 @@ TEST(WmfDrawing, StopsDrawingWhenTheAreaBudgetIsSpent) {
     ASSERT_TRUE(decoded);
     ASSERT_EQ(decoded->width(), 960);
     EXPECT_EQ(decoded->Bgr(480, 480), kBlue.Bgr());
+}
+
+// Each clip record may split the clip region further, and each saved DC copies it:
+// the walk counts what that may cost the player, and the records past its budget
+// are not played. Here the clip never changes, so the saves are cheap, but the
+// walk cannot know: the last rectangle is cut off.
+TEST(WmfDrawing, CutsTheRecordsPastThePlayBudget) {
+    Drawing drawing(1440);
+    for (int i = 0; i < 2000; ++i) drawing.Record(kIntersectClipRect, {1440, 1440, 0, 0});
+    for (int i = 0; i < 4000; ++i) drawing.Record(kSaveDc, {}).Record(kRestoreDc, {0xFFFF});
+    drawing.Brush(kSolid, kRed).Record(kRectangle, {1440, 1440, 0, 0});
+    const auto decoded = DecodeBytes(drawing.Placeable(1440, 1440));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->Bgr(48, 48), kWhite.Bgr());
 }
 
 // The same rectangle outlined on a page ten inches square, its coordinates and pen
