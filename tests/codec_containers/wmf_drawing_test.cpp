@@ -60,8 +60,11 @@ public:
         std::vector<uint16_t> words = {static_cast<uint16_t>(height), 0, 0, 0, 400, 0, 0, 0, 0};
         std::string name = face;
         name.resize(32, '\0');
-        for (size_t i = 0; i < name.size(); i += 2)
-            words.push_back(static_cast<uint16_t>(static_cast<uint8_t>(name[i]) | static_cast<uint8_t>(name[i + 1]) << 8));
+        for (size_t i = 0; i < name.size(); i += 2) {
+            const auto low = static_cast<uint8_t>(name[i]);
+            const auto high = static_cast<uint8_t>(name[i + 1]);
+            words.push_back(static_cast<uint16_t>(low | high << 8));
+        }
         return Record(kCreateFont, words).Select();
     }
     Drawing& Text(uint16_t x, uint16_t y, const std::string& text) {

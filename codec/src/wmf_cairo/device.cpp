@@ -33,10 +33,12 @@ void Guarded(wmfAPI* api, Draw draw) noexcept {
     }
 }
 
+double Distance(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
 double Length(std::span<const Point> points, bool closed) {
     double length = 0;
-    for (size_t i = 1; i < points.size(); ++i) length += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
-    if (closed && points.size() > 2) length += std::hypot(points.front().x - points.back().x, points.front().y - points.back().y);
+    for (size_t i = 1; i < points.size(); ++i) length += Distance(points[i - 1], points[i]);
+    if (closed && points.size() > 2) length += Distance(points.back(), points.front());
     return std::isfinite(length) ? length : 0;
 }
 

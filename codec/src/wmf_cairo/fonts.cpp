@@ -197,7 +197,8 @@ public:
         if (!match) return nullptr;
         FontFace face(cairo_ft_font_face_create_for_pattern(match.get()));
         if (cairo_font_face_status(face.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-        if (entries_.size() < kMostShared) entries_.push_back({wish, weight, italic, FontFace(cairo_font_face_reference(face.get()))});
+        if (entries_.size() < kMostShared)
+            entries_.push_back({wish, weight, italic, FontFace(cairo_font_face_reference(face.get()))});
         return face;
     }
 

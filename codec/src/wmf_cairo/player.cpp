@@ -25,7 +25,9 @@ class AllocationBudget {
 public:
     explicit AllocationBudget(size_t limit) : left_(limit) {}
 
-    static void* Allocate(void* budget, size_t size) { return static_cast<AllocationBudget*>(budget)->Take(nullptr, size); }
+    static void* Allocate(void* budget, size_t size) {
+        return static_cast<AllocationBudget*>(budget)->Take(nullptr, size);
+    }
     static void* Reallocate(void* budget, void* block, size_t size) {
         return static_cast<AllocationBudget*>(budget)->Take(block, size);
     }
