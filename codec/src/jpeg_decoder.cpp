@@ -10,6 +10,7 @@
 #include "format_table.h"
 #include "icc_colour.h"
 #include "icc_segments.h"
+#include "jpeg_scan_bound.h"
 #include "jpeg_session.h"
 #include "raster/info_header.h"
 #include "reduction.h"
@@ -133,7 +134,8 @@ bool PlanDecode(JpegDecompressor& jpeg, Input in, const MinimumSize* atLeast, Pl
     if (!jpeg.Open(in.data, in.size) || !jpeg.SaveMarkers(kIccMarker) || !jpeg.ReadHeader()) return false;
     const auto& info = jpeg.info();
     plan.path = PathFor(info.jpeg_color_space);
-    if (!plan.path || CheckedDibSize(info.image_width, info.image_height, 24) == 0) return false;
+    if (!plan.path || CheckedDibSize(info.image_width, info.image_height, 24) == 0 || !FirstScanFits(info))
+        return false;
     plan.reduction = atLeast ? ReductionFor(info.image_width, info.image_height, *atLeast) : 1;
     plan.width = ReducedSide(info.image_width, plan.reduction);
     plan.height = ReducedSide(info.image_height, plan.reduction);

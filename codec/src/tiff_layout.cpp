@@ -95,10 +95,23 @@ double MostExpansion(uint16_t compression) {
     return 0;
 }
 
-// Uncompressed samples must fit in the file (their byte counts are often
-// wrong, so they are not asked); compressed blocks must hold, as far as they
-// lie inside the file, enough to decode to the samples, whole tiles for a
-// tiled picture. A file cannot index more blocks than it has bytes.
+// The bytes of the blocks as far as they lie in the file; a block at offset 0 is
+// missing, and blocks that share their bytes hold no more than the file.
+uint64_t StoredBytes(TIFF* tiff, uint32_t blocks, Input in) {
+    uint64_t stored = 0;
+    for (uint32_t block = 0; block < blocks; ++block) {
+        const uint64_t offset = TIFFGetStrileOffset(tiff, block);
+        if (offset != 0 && offset < in.size)
+            stored += std::min<uint64_t>(TIFFGetStrileByteCount(tiff, block), in.size - offset);
+    }
+    return std::min<uint64_t>(stored, in.size);
+}
+
+// Some block must have data in the file. Uncompressed samples must fit in the
+// file (their byte counts are often wrong, so they are not asked); compressed
+// blocks must hold, as far as they lie inside the file, enough to decode to the
+// samples, whole tiles for a tiled picture. A file cannot index more blocks
+// than it has bytes.
 bool HoldsItsSamples(TIFF* tiff, const TiffLayout& layout, Input in) {
     const uint32_t blocks = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
     if (blocks == 0 || blocks > in.size) return false;
@@ -107,18 +120,13 @@ bool HoldsItsSamples(TIFF* tiff, const TiffLayout& layout, Input in) {
     const double claimed = layout.tiled ? static_cast<double>(TIFFTileSize64(tiff)) * blocks
                                         : static_cast<double>(TIFFVStripSize64(tiff, layout.height)) * planes;
     if (claimed <= 0) return false;
+    const uint64_t stored = StoredBytes(tiff, blocks, in);
+    if (stored == 0) return false;
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     if (compression == COMPRESSION_NONE) return claimed <= static_cast<double>(in.size);
     const double ratio = MostExpansion(compression);
-    if (ratio == 0) return true;
-    double stored = 0;
-    for (uint32_t block = 0; block < blocks; ++block) {
-        const uint64_t offset = TIFFGetStrileOffset(tiff, block);
-        if (offset < in.size)
-            stored += static_cast<double>(std::min<uint64_t>(TIFFGetStrileByteCount(tiff, block), in.size - offset));
-    }
-    return stored * ratio >= claimed;
+    return ratio == 0 || static_cast<double>(stored) * ratio >= claimed;
 }
 
 }  // namespace

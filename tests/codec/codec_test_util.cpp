@@ -46,4 +46,25 @@ Dib MakePattern(uint32_t width, uint32_t height, int32_t xPelsPerMeter, int32_t 
     return dib;
 }
 
+std::vector<uint8_t> EncodeJpegInMemory(Dib& dib) {
+    auto codec = CreateCodecImage();
+    uint8_t* out = nullptr;
+    int32_t size = 0;
+    if (!codec->EncodeImage(&out, &size, imgcodec::kTypeJpeg, &dib.info, dib.bits.data())) return {};
+    return std::vector<uint8_t>(out, out + size);
+}
+
+// Height and width are big-endian after the frame header's length and precision.
+std::vector<uint8_t> ClaimingSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height) {
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2 || jpeg[i + 1] == 0xC9)) {
+            jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<uint8_t>(height);
+            jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<uint8_t>(width);
+            return jpeg;
+        }
+    return {};
+}
+
 }  // namespace codectest

@@ -28,5 +28,9 @@ struct Dib {
     }
 };
 Dib MakePattern(uint32_t width, uint32_t height, int32_t xPelsPerMeter = 0, int32_t yPelsPerMeter = 0);
+// The codec's own JPEG of `dib`, encoded in memory; empty on failure.
+std::vector<uint8_t> EncodeJpegInMemory(Dib& dib);
+// `jpeg` with its frame header claiming width x height; empty when it has none.
+std::vector<uint8_t> ClaimingSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height);
 
 }  // namespace codectest

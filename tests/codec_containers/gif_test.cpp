@@ -91,5 +91,47 @@ TEST(GifDecoder, NoPictureNoDecode) {
     EXPECT_FALSE(DecodeBytes(Bytes(whole.begin(), whole.begin() + 6)));
 }
 
+// `gif` (one frame, no extension before it) with the screen and the frame
+// claiming other sizes.
+Bytes Claiming(Bytes gif, size_t colours, uint16_t screenSide, uint16_t frameSide) {
+    const auto put = [&gif](size_t at, uint16_t side) {
+        for (size_t i = at; i < at + 4; i += 2) {
+            gif[i] = static_cast<uint8_t>(side);
+            gif[i + 1] = static_cast<uint8_t>(side >> 8);
+        }
+    };
+    put(6, screenSide);
+    const size_t descriptor = 13 + 3 * colours;
+    if (gif[descriptor] == ',') put(descriptor + 5, frameSide);
+    return gif;
+}
+
+// Each LZW code takes at least a few bits and paints at most 4096 pixels: a
+// picture larger than that allows is refused before anything is allocated.
+TEST(GifDecoder, APictureItsCodesCannotPaintIsRefusedAtTheHeader) {
+    const Bytes gif = MakeGif(2, 2, kFourColours, 0, {0, 0, 2, 2, false, NO_TRANSPARENT_COLOR, {1, 2, 3, 1}});
+    const struct {
+        const char* name;
+        Bytes gif;
+    } cases[] = {
+        {"frame and screen", Claiming(gif, kFourColours.size(), 20000, 20000)},
+        {"screen around a small frame", Claiming(gif, kFourColours.size(), 20000, 2)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(DecodeHeaderOnly(c.gif, "gif")) << c.name;
+        EXPECT_FALSE(DecodeBytes(c.gif)) << c.name;
+    }
+}
+
+TEST(GifDecoder, AFrameOfOneColourDecodesWhateverItsSize) {
+    const GifFrame frame{0, 0, 512, 512, false, NO_TRANSPARENT_COLOR, Bytes(512 * 512, 3)};
+    const Bytes gif = MakeGif(512, 512, kFourColours, 0, frame);
+    ASSERT_LT(gif.size(), 512u * 512 / 100) << "the fixture must be coded densely";
+    const auto decoded = DecodeBytes(gif);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->height(), 512);
+    EXPECT_EQ(decoded->Row(511)[511], 3);
+}
+
 }  // namespace
 }  // namespace containertest

@@ -21,7 +21,12 @@
 // (either way round).//
 // Every decoder refuses, before it allocates, a picture whose DIB stride x height
 // does not fit the 32-bit fields of a raster descriptor, and never reads past its
-// input.
+// input. The header read, and so the decode, also refuses a picture that its data
+// could not encode even at the format's densest coding: a GIF larger than the
+// first frame's LZW codes can paint (each at least code size + 1 bits, at most
+// 4096 pixels), a Huffman-coded JPEG whose first scan has fewer bits than blocks
+// (sequential, or a progressive DC scan), a TIFF as below. A file cut short
+// passes while what it still holds could encode the picture.
 //
 // JPEG: every picture, grey ones included, is delivered as 24-bit BGR. CMYK and
 // YCCK are converted (inks multiplied with black; files with an Adobe marker store
@@ -42,8 +47,9 @@
 // such as old-style JPEG, subsampled YCbCr and LogLuv. Samples wider than 8 bits
 // are reduced to 8 by rounding. Pictures are mirrored and flipped by their
 // orientation, never transposed. A picture whose uncompressed samples do not fit
-// in the file, or whose compressed strips or tiles could not expand to its
-// samples, is refused before any pixel memory is allocated. The pixels per metre
+// in the file, whose strips and tiles have no data in the file, or whose
+// compressed strips or tiles could not expand to its samples, is refused before
+// any pixel memory is allocated. The pixels per metre
 // come from X/YResolution.
 //
 // PNG: every colour type and depth, interlaced or not. Palette and grey pictures
@@ -139,7 +145,8 @@ public:
 
     virtual int DecodeImage(const char* path) = 0;
     virtual int DecodeImage(const uint8_t* data, uint32_t size, uint32_t type) = 0;
-    // Decodes the embedded (EXIF) thumbnail in place of the picture; 0 = none.
+    // Decodes the embedded (EXIF) thumbnail in place of the picture; 0 = none, or
+    // one larger than the picture's frame on either side.
     virtual int DecodeThumbnail(const char* path) = 0;
     // Reads enough of the file for GetBITMAPINFO; no pixel decoding.
     virtual int DecodeImageHeader(const char* path) = 0;
