@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -68,6 +69,16 @@ bool Decode(const FormatEntry* format, Input in, DecodeWhat what, std::optional<
     return true;
 }
 
+// A thumbnail larger than the picture it stands for (either way round) is none:
+// a fit would deliver it in place of the picture. Its own header is held against
+// its data as any picture's is, so one claiming more than it holds is never decoded.
+bool NoLarger(const BITMAPINFOHEADER& thumbnail, const BITMAPINFOHEADER& picture) {
+    const auto [thumbnailShort, thumbnailLong] =
+        std::minmax({int64_t{thumbnail.biWidth}, std::abs(int64_t{thumbnail.biHeight})});
+    const auto [pictureShort, pictureLong] = std::minmax({int64_t{picture.biWidth}, std::abs(int64_t{picture.biHeight})});
+    return thumbnailShort <= pictureShort && thumbnailLong <= pictureLong;
+}
+
 class CodecImageImpl final : public CodecImage {
 public:
     ~CodecImageImpl() override { Destroy(); }
@@ -91,12 +102,16 @@ public:
         if (!file) return 0;
         const FormatEntry* format = Recognise(InputOf(file), ByExtension(LowerExtension(path)));
         if (!format || !format->decodeThumbnail) return 0;
+        DecodedImage picture;
         DecodedImage thumbnail;
         try {
-            if (!format->decodeThumbnail(InputOf(file), thumbnail)) return 0;
+            if (!format->decode(InputOf(file), DecodeWhat::Header, picture) ||
+                !format->decodeThumbnail(InputOf(file), thumbnail))
+                return 0;
         } catch (const std::bad_alloc&) {
             return 0;
         }
+        if (!NoLarger(thumbnail.info.bmiHeader, picture.info.bmiHeader)) return 0;
         image_ = std::move(thumbnail);
         return Adopt(true);
     }

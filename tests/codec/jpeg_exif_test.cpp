@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "codec_output.h"
@@ -189,6 +190,42 @@ TEST(JpegThumbnail, EveryOffsetIsCheckedAgainstTheBlock) {
         }
         // The picture itself is untouched by whatever the block claims.
         EXPECT_TRUE(DecodeFile(path)) << c.name;
+    }
+}
+
+// A thumbnail stands in for the picture only when it is no larger than it and
+// its own data holds what its header claims.
+TEST(JpegThumbnail, NoneWhenItClaimsMoreThanThePictureOrItsData) {
+    Dib carrierDib = MakePattern(1024, 768);
+    std::fill(carrierDib.bits.begin(), carrierDib.bits.end(), uint8_t{200});
+    const auto carrier = EncodeJpegInMemory(carrierDib);
+    Dib smallDib = MakePattern(64, 48);
+    const auto small = EncodeJpegInMemory(smallDib);
+    Dib mediumDib = MakePattern(320, 240);  // data enough for the sizes claimed below
+    const auto medium = EncodeJpegInMemory(mediumDib);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> thumbnail;
+        bool serves;
+    } cases[] = {
+        {"smaller than the picture", small, true},
+        {"as large as the picture", carrier, true},
+        {"the picture turned", ClaimingSize(carrier, 768, 1024), true},
+        {"longer than the picture", ClaimingSize(medium, 1025, 48), false},
+        {"longer than the picture, turned", ClaimingSize(medium, 48, 1025), false},
+        {"its short side longer than the picture's", ClaimingSize(medium, 769, 769), false},
+        {"the picture's size in the data of a smaller one", ClaimingSize(small, 1024, 768), false},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.thumbnail.empty()) << c.name;
+        const auto path = dir / "picture.jpg";
+        testsupport::WriteFile(path, WithExif(carrier, {}, c.thumbnail));
+        auto codec = CreateCodecImage();
+        EXPECT_EQ(codec->DecodeThumbnail(path.c_str()) != 0, c.serves) << c.name;
+        const auto header = testsupport::DecodeHeader(path);
+        ASSERT_TRUE(header) << c.name;
+        EXPECT_EQ(header->biWidth, 1024) << c.name;
     }
 }
 
