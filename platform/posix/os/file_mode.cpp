@@ -1,16 +1,13 @@
 #include "file_mode.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 namespace platform::detail {
-namespace {
 
-// 0666 less the process's umask, read without changing it: setting it to read it
-// would race with every other thread creating a file.
+// Read without changing the umask: setting it to read it would race with every
+// other thread creating a file.
 mode_t NewFileMode() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -18,14 +15,6 @@ mode_t NewFileMode() {
         if (line.rfind("Umask:", 0) == 0)
             return 0666 & ~static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
     return 0644;
-}
-
-}  // namespace
-
-mode_t ModeFor(const char* target) {
-    struct stat existing {};
-    if (::stat(target, &existing) == 0 && S_ISREG(existing.st_mode)) return existing.st_mode & 07777;
-    return NewFileMode();
 }
 
 }  // namespace platform::detail

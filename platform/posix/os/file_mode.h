@@ -4,8 +4,7 @@
 
 namespace platform::detail {
 
-// The permissions for a file that is to take `target`'s place: its own when it is
-// a regular file, else those a newly created one gets.
-mode_t ModeFor(const char* target);
+// The permissions a newly created file gets: 0666 less the process's umask.
+mode_t NewFileMode();
 
 }  // namespace platform::detail

@@ -10,9 +10,13 @@
 #include <utility>
 
 #include "file_mode.h"
+#include "save_target_posix.h"
 
 namespace platform {
 namespace {
+
+using detail::ExistingTarget;
+using detail::ResolvedTarget;
 
 constexpr char kTemporaryName[] = ".XXXXXX.tmp";
 constexpr int kTemporarySuffix = 4;  // ".tmp"
@@ -35,12 +39,31 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+// The owner and group of `existing` on the open file: true when it has them.
+bool GiveOwner(int fd, const struct stat& existing) {
+    struct stat own {};
+    if (::fstat(fd, &own) != 0) return false;
+    if (own.st_uid == existing.st_uid && own.st_gid == existing.st_gid) return true;
+    return ::fchown(fd, existing.st_uid, existing.st_gid) == 0;
+}
+
+ExistingTarget Examine(int fd, const std::string& path, const struct stat& existing) {
+    ExistingTarget target;
+    target.regular = S_ISREG(existing.st_mode);
+    target.writable = target.regular && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    target.ownerKept = target.writable && GiveOwner(fd, existing);
+    return target;
+}
+
 class PosixPendingFile final : public PendingFile {
 public:
-    // `folder` is empty or ends in '/'. The temporary name is short whatever the
-    // length of the target's, so a target of the longest name still gets one.
-    PosixPendingFile(std::string target, const std::string& folder)
-        : target_(std::move(target)), folder_(folder), path_(folder + kTemporaryName) {
+    // The temporary name is short whatever the length of the target's, so a
+    // target of the longest name still gets one.
+    explicit PosixPendingFile(ResolvedTarget target)
+        : folder_(std::move(target.path.folder)),
+          target_(folder_ + target.path.name),
+          path_(folder_ + kTemporaryName),
+          existing_(target.existing) {
         fd_ = ::mkostemps(path_.data(), kTemporarySuffix, O_CLOEXEC);
         named_ = fd_ >= 0;
     }
@@ -49,29 +72,46 @@ public:
         if (named_) ::unlink(path_.c_str());
     }
 
-    bool Open(const char* target) { return fd_ >= 0 && ::fchmod(fd_, detail::ModeFor(target)) == 0; }
+    // The mode, owner and group of the file to be replaced, when it may be.
+    SaveRefusal Open() {
+        if (fd_ < 0) return SaveRefusal::NoTemporaryFile;
+        mode_t mode = detail::NewFileMode();
+        if (existing_) {
+            const SaveRefusal refusal = detail::Judge(Examine(fd_, target_, *existing_));
+            if (refusal != SaveRefusal::None) return refusal;
+            mode = existing_->st_mode & 07777;
+        }
+        return ::fchmod(fd_, mode) == 0 ? SaveRefusal::None : SaveRefusal::NoTemporaryFile;
+    }
 
-    bool Write(std::span<const uint8_t> bytes) override { return fd_ >= 0 && WriteAll(fd_, bytes); }
+    bool Write(std::span<const uint8_t> bytes) override {
+        return Settle(fd_ >= 0 && WriteAll(fd_, bytes), SaveRefusal::WriteFailed);
+    }
     const std::string& path() const override { return path_; }
 
     bool Replace() override {
-        if (!Finish() || ::rename(path_.c_str(), target_.c_str()) != 0) return false;
+        if (!Settle(Finish(), SaveRefusal::WriteFailed)) return false;
+        if (!Settle(::rename(path_.c_str(), target_.c_str()) == 0, SaveRefusal::ReplaceFailed)) return false;
         named_ = false;
         SyncFolder(folder_);
         return true;
     }
 
     Published PublishAs(std::string_view name) override {
-        if (name.empty() || name.find('/') != std::string_view::npos || !Finish()) return Published::Failed;
+        if (name.empty() || name.find('/') != std::string_view::npos) return Fail(SaveRefusal::NoName);
+        if (!Settle(Finish(), SaveRefusal::WriteFailed)) return Published::Failed;
         try {
             if (::link(path_.c_str(), (folder_ + std::string(name)).c_str()) != 0)
-                return errno == EEXIST ? Published::NameTaken : Published::Failed;
+                return errno == EEXIST ? Published::NameTaken : Fail(SaveRefusal::ReplaceFailed);
         } catch (const std::bad_alloc&) {
-            return Published::Failed;
+            return Fail(SaveRefusal::ReplaceFailed);
         }
+        refusal_ = SaveRefusal::None;
         SyncFolder(folder_);
         return Published::Done;
     }
+
+    SaveRefusal refusal() const override { return refusal_; }
 
 private:
     // The content on disk and the file closed, once; nothing is written after.
@@ -82,34 +122,55 @@ private:
         return finished_;
     }
 
+    bool Settle(bool ok, SaveRefusal otherwise) {
+        refusal_ = ok ? SaveRefusal::None : otherwise;
+        return ok;
+    }
+    Published Fail(SaveRefusal refusal) {
+        refusal_ = refusal;
+        return Published::Failed;
+    }
+
+    std::string folder_;  // empty or ending in '/'
     std::string target_;
-    std::string folder_;
     std::string path_;
+    std::optional<struct stat> existing_;
     int fd_ = -1;
     bool named_ = false;     // the temporary name exists
     bool finished_ = false;  // synced and closed without error
+    SaveRefusal refusal_ = SaveRefusal::None;
 };
 
-}  // namespace
-
-std::unique_ptr<PendingFile> PendingFile::Beside(const char* target) {
-    if (!target) return nullptr;
+std::unique_ptr<PendingFile> OpenBeside(const char* target, SaveRefusal& refusal) {
     try {
-        const std::string path(target);
-        const size_t slash = path.rfind('/');
-        const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-        if (nameStart == path.size()) return nullptr;
-        auto file = std::make_unique<PosixPendingFile>(path, path.substr(0, nameStart));
-        if (!file->Open(target)) return nullptr;
+        auto resolved = detail::ResolveTarget(target, refusal);
+        if (!resolved) return nullptr;
+        auto file = std::make_unique<PosixPendingFile>(std::move(*resolved));
+        refusal = file->Open();
+        if (refusal != SaveRefusal::None) return nullptr;
         return file;
     } catch (const std::bad_alloc&) {
+        refusal = SaveRefusal::NoTemporaryFile;
         return nullptr;
     }
 }
 
-bool ReplaceFile(const char* target, std::span<const uint8_t> bytes) {
-    const auto file = PendingFile::Beside(target);
-    return file && file->Write(bytes) && file->Replace();
+}  // namespace
+
+std::unique_ptr<PendingFile> PendingFile::Beside(const char* target, SaveRefusal* refusal) {
+    SaveRefusal why = SaveRefusal::None;
+    auto file = OpenBeside(target, why);
+    if (refusal) *refusal = why;
+    return file;
+}
+
+bool ReplaceFile(const char* target, std::span<const uint8_t> bytes, SaveRefusal* refusal) {
+    SaveRefusal why = SaveRefusal::None;
+    const auto file = OpenBeside(target, why);
+    const bool replaced = file && file->Write(bytes) && file->Replace();
+    if (file) why = file->refusal();
+    if (refusal) *refusal = why;
+    return replaced;
 }
 
 }  // namespace platform

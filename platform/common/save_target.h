@@ -1,0 +1,44 @@
+// The rules of a save that hold on every system: which targets may be replaced,
+// and why the others are not. The system's own code finds out what is there.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/pending_file.h"
+
+namespace platform::detail {
+
+// Open's limit, the terminating zero included.
+constexpr size_t kPathLimit = 260;
+// Symbolic links followed before the target counts as a loop, as the kernel does.
+constexpr int kMostLinks = 40;
+
+struct TargetPath {
+    std::string folder;  // empty, or ending in a separator
+    std::string name;
+};
+
+// None, or PathTooLong for a path of kPathLimit bytes or more: the caller's
+// path, not the one its links lead to.
+SaveRefusal CheckLength(std::string_view path);
+
+// The path split at its last separator; none, with NoName, when nothing follows it.
+std::optional<TargetPath> SplitTarget(std::string_view path, std::string_view separators, SaveRefusal& refusal);
+
+// A link's text taken from the folder the link lies in, unless it is absolute.
+std::string FollowLink(const TargetPath& link, std::string_view text, std::string_view separators);
+
+// What the system found under the target's name.
+struct ExistingTarget {
+    bool regular = false;
+    bool writable = false;    // the caller could open it for writing
+    bool ownerKept = false;   // the replacement has the file's owner and group
+};
+
+// None when the file may be replaced.
+SaveRefusal Judge(const ExistingTarget& existing);
+
+}  // namespace platform::detail
