@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "component/image_io.h"
@@ -235,13 +236,13 @@ TEST_F(RealCodecSave, AFailedSaveLeavesTheExistingFileAsItWas) {
 
 // The codec and the DICOM component replace a file the same way: the old file's
 // permissions stay, and a save that fails part way leaves the old file as it was.
-TEST_F(RealCodecSave, JpegAndDicomSavesKeepTheReplacedFileAndItsPermissions) {
+TEST_F(RealCodecSave, EverySaveKeepsTheReplacedFileAndItsPermissions) {
     testsupport::ScopedSearchPath search(testsupport::LibDir());
     constexpr rlim_t kLimit = 4096;
     const std::vector<uint8_t> old{'o', 'l', 'd'};
     const TestRaster picture = Gradient(200, 200);
     SaveRequest request = Request();
-    for (const char* name : {"photo.jpg", "scan.dcm"}) {
+    for (const char* name : {"photo.jpg", "page.bmp", "page.tif", "scan.dcm"}) {
         SCOPED_TRACE(name);
         const auto path = dir_ / name;
         testsupport::WriteFile(path, old);
@@ -256,7 +257,34 @@ TEST_F(RealCodecSave, JpegAndDicomSavesKeepTheReplacedFileAndItsPermissions) {
         EXPECT_GT(fs::file_size(path), kLimit) << "the failed save did not reach the limit";
         EXPECT_EQ(static_cast<unsigned>(fs::status(path).permissions()), 0600u);
     }
-    EXPECT_EQ(Files(), (std::vector<std::string>{"photo.jpg", "scan.dcm"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"page.bmp", "page.tif", "photo.jpg", "scan.dcm"}));
+}
+
+// Every writer saves through a symbolic link into the file it names, and none
+// saves under a path that Open refuses.
+TEST_F(RealCodecSave, EverySaveWritesThroughALinkAndNoneUnderAPathOpenRefuses) {
+    testsupport::ScopedSearchPath search(testsupport::LibDir());
+    const TestRaster picture = Gradient(20, 10);
+    SaveRequest request = Request();
+    fs::create_directory(dir_ / "real");
+    for (const char* name : {"photo.jpg", "page.bmp", "page.tif", "scan.dcm"}) {
+        SCOPED_TRACE(name);
+        const auto file = dir_ / "real" / name;
+        testsupport::WriteFile(file, {'o', 'l', 'd'});
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        fs::create_symlink(fs::path("real") / name, dir_ / name);
+        ASSERT_EQ(SaveFile(services_, (dir_ / name).c_str(), &picture.desc, 1, &request), 1);
+        EXPECT_TRUE(fs::is_symlink(dir_ / name));
+        EXPECT_GT(fs::file_size(file), 3u);
+        EXPECT_EQ(static_cast<unsigned>(fs::status(file).permissions()), 0600u);
+
+        const std::string folder = dir_.path().string() + "/";
+        const std::string path = folder + std::string(260 - folder.size() - std::strlen(name), 'x') + name;
+        ASSERT_EQ(path.size(), 260u);
+        EXPECT_EQ(SaveFile(services_, path.c_str(), &picture.desc, 1, &request), 0);
+        EXPECT_FALSE(fs::exists(path));
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"page.bmp", "page.tif", "photo.jpg", "real", "scan.dcm"}));
 }
 
 TEST_F(RealCodecSave, InMemoryRoundTripsKeepThePictureUpright) {
