@@ -4,7 +4,8 @@
 // memory, DIB blocks, files and messages through here, or through the stateless
 // calls beside it (mapped_file.h, pending_file.h, huge_pages.h) that the codec
 // and the siblings link on their own. Nothing here names an OS type, so each
-// system has its own implementation under one interface: posix/ for Linux.
+// system has its own implementation under one interface: posix/ for Linux, beside
+// the rules all of them share in common/.
 #pragma once
 
 #include <cstddef>
