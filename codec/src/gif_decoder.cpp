@@ -207,10 +207,10 @@ bool DecodeGif(Input in, DecodeWhat what, DecodedImage& out) {
     // A first frame without pixels leaves no picture, only a screen of any size.
     if (gif->Image.Width <= 0 || gif->Image.Height <= 0) return false;
     Lay(gif.get(), frame);
-    // The first frame's codes are all the data the picture has. giflib has read
-    // the code size byte, and no further.
+    // The first frame's codes are all the data the picture has; giflib has read
+    // up to them.
     const uint64_t pixels = static_cast<uint64_t>(frame.canvasWidth) * static_cast<uint64_t>(frame.canvasHeight);
-    if (pixels > MostLzwPixels(in, source.position, in.data[source.position - 1])) return false;
+    if (pixels > MostLzwPixels(in, source.position)) return false;
     const int bits = frame.delivery == Delivery::Indexed ? 8 : 24;
     if (!BeginOutput(out, frame.canvasWidth, frame.canvasHeight, bits, what)) return false;
     const ColourTable colours = MakeColourTable(frame.colours);

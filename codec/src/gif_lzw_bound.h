@@ -10,9 +10,10 @@
 
 namespace imgcodec {
 
-// `dataStart` is the first sub-block after the frame's code size byte, which
-// `codeSize` holds. Every code takes at least codeSize + 1 bits and stands for
-// at most 4096 pixels; only the sub-blocks as far as they lie in the input count.
-uint64_t MostLzwPixels(Input in, size_t dataStart, int codeSize);
+// `dataStart` is the first sub-block after the frame's code size byte; only the
+// sub-blocks as far as they lie in the input count. The j-th code after a clear
+// is at least as wide as j needs bits and names at most j pixels, and no code
+// is wider than 12 bits or names more than 4096: at most 4096 pixels in 12 bits.
+uint64_t MostLzwPixels(Input in, size_t dataStart);
 
 }  // namespace imgcodec

@@ -23,10 +23,10 @@
 // does not fit the 32-bit fields of a raster descriptor, and never reads past its
 // input. The header read, and so the decode, also refuses a picture that its data
 // could not encode even at the format's densest coding: a GIF larger than the
-// first frame's LZW codes can paint (each at least code size + 1 bits, at most
-// 4096 pixels), a Huffman-coded JPEG whose first scan has fewer bits than blocks
-// (sequential, or a progressive DC scan), a TIFF as below. A file cut short
-// passes while what it still holds could encode the picture.
+// first frame's LZW codes can paint (at most 4096 pixels in 12 bits), a
+// Huffman-coded JPEG whose first scan has fewer bits than blocks (sequential, or
+// a progressive DC scan), a TIFF as below. A file cut short passes while what it
+// still holds could encode the picture.
 //
 // JPEG: every picture, grey ones included, is delivered as 24-bit BGR. CMYK and
 // YCCK are converted (inks multiplied with black; files with an Adobe marker store
