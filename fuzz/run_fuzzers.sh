@@ -45,9 +45,11 @@ for target in "${targets[@]}"; do
     for format in $(formats_of "$target"); do
         [[ -d $shared/corpus/$format ]] && seeds+=("$shared/corpus/$format")
     done
+    dictionary=()
+    [[ -f $root/fuzz/dictionaries/$target.dict ]] && dictionary=(-dict="$root/fuzz/dictionaries/$target.dict")
     echo "== $target: $seconds s"
     "$binary" "$build/corpus/$target" "${seeds[@]}" -max_total_time="$seconds" -timeout=30 \
-        -rss_limit_mb=3072 -max_len=65536 -print_final_stats=1 "${mode[@]}" \
+        -rss_limit_mb=3072 -max_len=65536 -print_final_stats=1 "${mode[@]}" "${dictionary[@]}" \
         -artifact_prefix="$build/artifacts/$target/" 2> "$build/artifacts/$target/log.txt" || true
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$build/artifacts/$target/log.txt" ||
         grep -E '^#[0-9]+: cov' "$build/artifacts/$target/log.txt" | tail -n 1 || true
