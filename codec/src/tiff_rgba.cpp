@@ -81,12 +81,16 @@ bool DecodeRgba(TIFF* tiff, const TiffLayout& layout, DecodedImage& out) {
     PixelBuffer buffer = PixelBuffer::Allocate(size_t{layout.width} * batch * 4);
     if (!buffer) return false;
     auto* raster = static_cast<uint32_t*>(static_cast<void*>(buffer.data()));
+    // A batch that cannot be read (a file cut short) leaves its rows as they
+    // are; only a picture whose first batch cannot be read fails.
     for (uint32_t first = 0; first < layout.height; first += batch) {
         const uint32_t count = std::min(batch, layout.height - first);
         rgba.row_offset = static_cast<int>(first);
         rgba.col_offset = 0;
-        if (!TIFFRGBAImageGet(&rgba, raster, layout.width, count)) return false;
-        PutBatch(raster, first, count, rgba.alpha && premultiplied, rows);
+        if (TIFFRGBAImageGet(&rgba, raster, layout.width, count))
+            PutBatch(raster, first, count, rgba.alpha && premultiplied, rows);
+        else if (first == 0)
+            return false;
     }
     return true;
 }
