@@ -28,7 +28,8 @@ void WriteReplacedText(const std::filesystem::path& source, const std::string& f
                        const std::filesystem::path& target) {
     ASSERT_EQ(from.size(), to.size());
     std::vector<uint8_t> bytes = ReadFile(source);
-    const auto found = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    const auto found = std::search(bytes.begin(), bytes.end(), from.begin(), from.end(),
+                                   [](uint8_t byte, char text) { return byte == static_cast<uint8_t>(text); });
     ASSERT_NE(found, bytes.end()) << "no '" << from << "' in " << source;
     std::copy(to.begin(), to.end(), found);
     WriteFile(target, bytes);

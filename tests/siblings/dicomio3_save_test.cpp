@@ -2,13 +2,12 @@
 // read back, fresh UIDs, and a target left alone by a failed save.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "dicom_client.h"
+#include "dicom_tools.h"
 #include "png_io.h"
 #include "test_support.h"
 
@@ -35,23 +34,6 @@ struct TestRaster {
     std::vector<uint8_t> pixels;
     imageio3::ImageDesc desc{};
 };
-
-struct ToolResult {
-    int status = -1;
-    std::string output;  // standard output and standard error
-};
-
-ToolResult RunTool(const std::string& command) {
-    ToolResult result;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((command + " 2>&1").c_str(), "r"), ::pclose);
-    if (!pipe) return result;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) result.output.append(buffer, n);
-    result.status = ::pclose(pipe.release());
-    return result;
-}
-
-std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 // The value dcmdump shows for a tag, e.g. "(0008,0018) UI [1.2.3]" gives 1.2.3.
 std::string DumpedValue(const std::string& dump, const std::string& tag) {
