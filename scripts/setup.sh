@@ -12,6 +12,8 @@ packages=(
   libcairo2-dev  # draws metafiles; its FreeType/fontconfig backend shapes their text
   fonts-urw-base35  # the fonts metafile text is drawn with
   libdcmtk-dev dcmtk
+  libopenjp2-7-dev
+  libgdcm-tools openjph-tools  # other readers the JPEG 2000 and HTJ2K frames are held against
   libzimg-dev
   liblcms2-dev  # embedded ICC profiles
   libjpeg-turbo-progs

@@ -11,6 +11,7 @@ root=/var/cache/imageio3-i386/root
 host_packages=(g++-multilib)
 i386_packages=(
   libjpeg62-turbo-dev libtiff-dev libgif-dev libpng-dev libexif-dev zlib1g-dev libzimg-dev libcairo2-dev
+  libopenjp2-7-dev
   libwebp-dev libheif-dev liblcms2-dev
   libgtest-dev libgmock-dev
   # what the unpacked DCMTK and libwmf link against and load

@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcmetinf.h"
+#include "dcmtk/oflog/oflog.h"
+#include "j2k_pixel_data.h"
 #include "pixel_geometry.h"
 
 namespace dicomio3 {
@@ -30,6 +33,30 @@ struct OutputLayout {
 constexpr OutputLayout kGrey{1, &GreyRow};
 constexpr OutputLayout kColour{3, &RgbRow};
 
+// Why a file is refused, for whoever turns DCMTK's logging on.
+void LogRefusal(const std::string& reason) {
+    OFLogger logger = OFLog::getLogger("dcmtk.dicomio3");
+    OFLOG_WARN(logger, reason);
+}
+
+// The transfer syntax the frame is decoded from: DCMTK's own, or native pixel
+// data made here from a JPEG 2000 frame, which DCMTK does not decode.
+bool PrepareFrame(DcmFileFormat& file, E_TransferSyntax& syntax) {
+    DcmDataset& dataset = *file.getDataset();
+    syntax = dataset.getOriginalXfer();
+    OFString uid;
+    if (!file.getMetaInfo() || file.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, uid).bad() ||
+        !IsJ2kTransferSyntax(uid))
+        return true;
+    std::string reason;
+    if (!DecodeFirstJ2kFrame(dataset, reason)) {
+        LogRefusal(reason);
+        return false;
+    }
+    syntax = EXS_LittleEndianExplicit;
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<DicomPicture> DicomPicture::Open(const char* path) {
@@ -49,9 +76,10 @@ bool DicomPicture::Decode() {
         dataset->findAndGetUint16(DCM_Columns, columns).bad() || !FitsPixelRows(columns, rows))
         return false;
 
+    E_TransferSyntax syntax = EXS_Unknown;
+    if (!PrepareFrame(file_, syntax)) return false;
     // Partial access reads and decodes the first frame only, not all of a multi-frame file.
-    image_ = std::make_unique<DicomImage>(&file_, dataset->getOriginalXfer(),
-                                          CIF_UsePartialAccessToPixelData, 0, 1);
+    image_ = std::make_unique<DicomImage>(&file_, syntax, CIF_UsePartialAccessToPixelData, 0, 1);
     if (image_->getStatus() != EIS_Normal || !FitsPixelRows(image_->getWidth(), image_->getHeight()))
         return false;
     width_ = static_cast<uint32_t>(image_->getWidth());

@@ -1,5 +1,6 @@
-// The first frame of one DICOM file, parsed and decoded by DCMTK, rendered as
-// 24-bit blue-green-red rows, top row first, each padded to a multiple of four bytes.
+// The first frame of one DICOM file, parsed and decoded by DCMTK (JPEG 2000 and
+// HTJ2K frames by OpenJPEG first), rendered as 24-bit blue-green-red rows, top row
+// first, each padded to a multiple of four bytes.
 #pragma once
 
 #include <cstdint>

@@ -29,7 +29,7 @@ struct Expectation {
     const char* sameAs = nullptr;  // a file below corpus/dicom/ that must decode to the same pixels
 };
 
-constexpr char kNoJpeg2000[] = "DCMTK has no JPEG 2000 decoder";
+constexpr char kJpeg2000[] = "JPEG 2000: held against another reader's decode in dicomio3_j2k_test";
 constexpr char kJpegLsOnly[] = "JPEG-LS: the reference tool registers no JPEG-LS decoder";
 
 // Files without a reference decode. Every other file must match its reference.
@@ -44,19 +44,20 @@ const std::map<std::string, Expectation> kWithoutReference = {
     {"pydicom/SC_rgb_jls_lossy_sample.dcm", {Outcome::Decodes, kJpegLsOnly}},
     {"pydicom-data/JLSL_08_07_0_1F.dcm",
      {Outcome::Refused, "DCMTK's JPEG-LS decoder refuses 7 bits stored in 8 allocated"}},
-    {"pydicom-data/693_J2KR.dcm", {Outcome::Refused, kNoJpeg2000}},
-    {"pydicom-data/HTJ2K_08_RGB.dcm", {Outcome::Refused, kNoJpeg2000}},
-    {"pydicom-data/MR2_J2KI.dcm", {Outcome::Refused, kNoJpeg2000}},
-    {"pydicom-data/RG3_J2KI.dcm", {Outcome::Refused, kNoJpeg2000}},
-    {"pydicom-data/US1_J2KI.dcm", {Outcome::Refused, kNoJpeg2000}},
-    {"pydicom-data/liver_j2k.dcm", {Outcome::Refused, kNoJpeg2000}},
-    {"pydicom-data/liver_nonbyte_aligned_j2k.dcm", {Outcome::Refused, kNoJpeg2000}},
-    {"pydicom/693_J2KI.dcm", {Outcome::Refused, kNoJpeg2000}},
-    {"pydicom/GDCMJ2K_TextGBR.dcm", {Outcome::Refused, kNoJpeg2000}},
-    {"pydicom/J2K_pixelrep_mismatch.dcm", {Outcome::Refused, kNoJpeg2000}},
-    {"pydicom/JPEG2000.dcm", {Outcome::Refused, kNoJpeg2000}},
-    {"pydicom/SC_rgb_gdcm_KY.dcm", {Outcome::Refused, kNoJpeg2000}},
-    {"pydicom/examples_jpeg2k.dcm", {Outcome::Refused, kNoJpeg2000}},
+    {"pydicom-data/693_J2KR.dcm", {Outcome::Decodes, kJpeg2000}},
+    {"pydicom-data/HTJ2K_08_RGB.dcm", {Outcome::Decodes, kJpeg2000}},
+    {"pydicom-data/MR2_J2KI.dcm", {Outcome::Decodes, kJpeg2000}},
+    {"pydicom-data/RG3_J2KI.dcm", {Outcome::Decodes, kJpeg2000}},
+    {"pydicom-data/US1_J2KI.dcm", {Outcome::Decodes, kJpeg2000}},
+    {"pydicom-data/liver_j2k.dcm", {Outcome::Decodes, kJpeg2000, "pydicom-data/liver.dcm"}},
+    {"pydicom-data/liver_nonbyte_aligned_j2k.dcm",
+     {Outcome::Decodes, kJpeg2000, "pydicom-data/liver_nonbyte_aligned.dcm"}},
+    {"pydicom/693_J2KI.dcm", {Outcome::Decodes, kJpeg2000}},
+    {"pydicom/GDCMJ2K_TextGBR.dcm", {Outcome::Decodes, kJpeg2000}},
+    {"pydicom/J2K_pixelrep_mismatch.dcm", {Outcome::Decodes, kJpeg2000}},
+    {"pydicom/JPEG2000.dcm", {Outcome::Decodes, kJpeg2000}},
+    {"pydicom/SC_rgb_gdcm_KY.dcm", {Outcome::Decodes, kJpeg2000}},
+    {"pydicom/examples_jpeg2k.dcm", {Outcome::Decodes, kJpeg2000}},
     {"pydicom-data/SC_rgb_32bit.dcm", {Outcome::Refused, "DCMTK renders no 32-bit colour samples"}},
     {"pydicom-data/gdcm-US-ALOKA-16.dcm", {Outcome::Refused, "DCMTK has no segmented palettes"}},
     {"pydicom-data/liver_deflate.dcm",

@@ -135,11 +135,17 @@ const BadInput kBadInputs[] = {
     {"JPEG frame claiming 65535 rows", [](const auto& t) { Patch("pydicom/JPEG-lossy.dcm", 0x0010, 65535, t); }},
     {"RLE frame claiming 65535 columns", [](const auto& t) { Patch("pydicom/SC_rgb_rle.dcm", 0x0011, 65535, t); }},
     {"JPEG-LS frame claiming 300 rows", [](const auto& t) { Patch("pydicom/SC_rgb_jls_lossy_line.dcm", 0x0010, 300, t); }},
+    {"JPEG 2000 frame claiming 65535 rows", [](const auto& t) { Patch("pydicom-data/693_J2KR.dcm", 0x0010, 65535, t); }},
+    {"JPEG 2000 frame of 8 bits allocated", [](const auto& t) { Patch("pydicom/JPEG2000.dcm", 0x0100, 8, t); }},
     {"truncated in the header", [](const auto& t) { WriteTruncated(DicomCorpusFile("pydicom/CT_small.dcm"), 700, t); }},
     {"truncated in the pixels", [](const auto& t) { WriteTruncated(DicomCorpusFile("pydicom/CT_small.dcm"), 20000, t); }},
     {"truncated JPEG frame", [](const auto& t) { WriteTruncated(DicomCorpusFile("pydicom/JPGExtended.dcm"), 9000, t); }},
     {"truncated RLE frame", [](const auto& t) { WriteTruncated(DicomCorpusFile("pydicom/SC_rgb_rle.dcm"), 3000, t); }},
     {"truncated JPEG-LS frame", [](const auto& t) { WriteTruncated(DicomCorpusFile("pydicom-data/JLSL_RGB_ILV0.dcm"), 20000, t); }},
+    {"truncated JPEG 2000 frame", [](const auto& t) { WriteTruncated(DicomCorpusFile("pydicom-data/693_J2KR.dcm"), 60000, t); }},
+    {"truncated HTJ2K frame", [](const auto& t) { WriteTruncated(DicomCorpusFile("pydicom-data/HTJ2K_08_RGB.dcm"), 100000, t); }},
+    {"JPEG 2000 frames without an offset table, cut short",
+     [](const auto& t) { WriteTruncated(DicomCorpusFile("pydicom-data/liver_j2k.dcm"), 7000, t); }},
 };
 
 TEST(DicomComponent, BadInputFailsCleanlyOrStaysInsideItsBuffers) {
