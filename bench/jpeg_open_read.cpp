@@ -9,7 +9,6 @@
 // The module side is what a host does: load imageio3.so by the family protocol,
 // Open the file, allocate its raster from the header and Read it in mode 0. Every
 // process is timed from its start to its exit, so both sides pay their start-up.
-#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,58 +21,21 @@
 #include <string>
 #include <vector>
 
-#include "imageio3/imageio3.h"
+#include "bench_module.h"
 
 extern char** environ;
 
 namespace {
 
 using namespace imageio3;
-
-// The module with its ImageIO component, disposed of by the family protocol.
-class Module {
-public:
-    Module() {
-        handle_ = dlopen(IMAGEIO3_BENCH_LIB_DIR "/imageio3.so", RTLD_NOW | RTLD_LOCAL);
-        auto* create = handle_ ? reinterpret_cast<CreateClassOnceFn*>(dlsym(handle_, kCreateClassOnceName)) : nullptr;
-        io_ = create ? create(handle_) : nullptr;
-    }
-    ~Module() {
-        if (io_ && CallSlot<ReleaseFn>(io_, kSlotRelease)) CallSlot<DestroyFn>(io_, kSlotDestroy, uint32_t{1});
-        if (handle_) dlclose(handle_);
-    }
-    Module(const Module&) = delete;
-    Module& operator=(const Module&) = delete;
-
-    bool Open(const char* path, ImageDesc& header) const {
-        OpenRequest request{};
-        request.size = sizeof request;
-        return io_ && CallSlot<OpenFn>(io_, kSlotOpen, path, &request, 1, &header);
-    }
-    bool Read(ImageDesc& raster) const {
-        ReadRequest request{};
-        request.size = sizeof request;
-        return CallSlot<ReadFn>(io_, kSlotRead, &request, 1, &raster, nullptr, 0);
-    }
-
-private:
-    void* handle_ = nullptr;
-    ComponentBase* io_ = nullptr;
-};
+using bench::Module;
 
 bool ReadHeader(const char* path, ImageDesc& header) {
     const Module module;
     return module.Open(path, header) && header.width > 0 && header.height > 0;
 }
 
-int OpenAndRead(const char* path) {
-    const Module module;
-    ImageDesc raster{};
-    if (!module.Open(path, raster)) return 1;
-    std::vector<uint8_t> pixels(static_cast<size_t>(raster.stride) * static_cast<size_t>(raster.height));
-    raster.bits = pixels.data();
-    return module.Read(raster) ? 0 : 1;
-}
+int OpenAndRead(const char* path) { return Module().OpenAndRead(path) ? 0 : 1; }
 
 struct Run {
     double seconds;
