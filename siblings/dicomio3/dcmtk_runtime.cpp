@@ -1,6 +1,7 @@
 #include "dcmtk_runtime.h"
 
 #include <iterator>
+#include <mutex>
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dccodec.h"
@@ -34,11 +35,6 @@ public:
         : logger_(OFLog::getLogger("dcmtk")),
           previousLevel_(logger_.getLogLevel()) {
         logger_.setLogLevel(OFLogger::OFF_LOG_LEVEL);
-        for (size_t i = 0; i < kDecoderCount; ++i) {
-            if (DcmCodecList::canChangeCoding(kDecoders[i].probe, EXS_LittleEndianExplicit)) continue;
-            kDecoders[i].registerCodecs();
-            owned_[i] = true;
-        }
     }
 
     ~DcmtkRuntime() {
@@ -50,9 +46,21 @@ public:
     DcmtkRuntime(const DcmtkRuntime&) = delete;
     DcmtkRuntime& operator=(const DcmtkRuntime&) = delete;
 
+    // Checked at every operation: the module outlives its users, and a process
+    // that cleans up decoders it registered itself may take ours with them.
+    void EnsureDecoders() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (size_t i = 0; i < kDecoderCount; ++i) {
+            if (DcmCodecList::canChangeCoding(kDecoders[i].probe, EXS_LittleEndianExplicit)) continue;
+            kDecoders[i].registerCodecs();
+            owned_[i] = true;
+        }
+    }
+
 private:
     OFLogger logger_;
     dcmtk::log4cplus::LogLevel previousLevel_;
+    std::mutex mutex_;
     bool owned_[kDecoderCount] = {};
 };
 
@@ -60,8 +68,9 @@ private:
 
 void EnsureDcmtkReady() {
     // A function-local static: constructed once under the language's guard, and
-    // destroyed when this module is unloaded.
+    // destroyed when the process ends (the module is never unloaded before).
     static DcmtkRuntime runtime;
+    runtime.EnsureDecoders();
 }
 
 }  // namespace dicomio3

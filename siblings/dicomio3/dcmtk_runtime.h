@@ -5,8 +5,9 @@
 
 namespace dicomio3 {
 
-// Sets that state up on the first call from any thread; it is undone when the
-// module is unloaded (or the process ends), so each load of the module starts clean.
+// Sets that state up on the first call from any thread and registers again any
+// decoder that has gone since; it is undone when the process ends, since the
+// module, once loaded, stays loaded.
 void EnsureDcmtkReady();
 
 }  // namespace dicomio3

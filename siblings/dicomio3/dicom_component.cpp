@@ -10,6 +10,10 @@
 #include "dicom_picture.h"
 #include "secondary_capture.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace dicomio3 {
 namespace {
 
@@ -97,11 +101,23 @@ const Slot* Table() {
 
 DicomComponent::DicomComponent(ModuleHandle module) { imageio3::InitComponent(*this, Table(), module); }
 
+// The module stays loaded until the process ends once it has been loaded: the
+// link gives that on Linux (-z nodelete), and on Windows the module pins itself.
+// Unloading still counts as the family protocol has it; it only unmaps nothing.
+void StayResident() {
+#ifdef _WIN32
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCSTR>(&StayResident), &self);
+#endif
+}
+
 }  // namespace
 }  // namespace dicomio3
 
 extern "C" __attribute__((visibility("default"))) imageio3::ComponentBase* CreateClassOnce(
     imageio3::ModuleHandle module) {
     if (!module) return nullptr;
+    dicomio3::StayResident();
     return new (std::nothrow) dicomio3::DicomComponent(module);
 }

@@ -1,5 +1,4 @@
 // Loading and disposing of sibling components, against the test doubles.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "protocol/loader.h"
@@ -12,16 +11,11 @@ namespace {
 
 using namespace imageio3;
 using testsupport::DoubleModule;
+using testsupport::ResidentInProcess;
 using testsupport::ScopedSearchPath;
 
 constexpr const char* kResampler = siblings::resample::kFile;
 constexpr const char* kSheet = siblings::sheet::kFile;
-
-bool ResidentInProcess(const std::filesystem::path& library) {
-    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle) dlclose(handle);
-    return handle != nullptr;
-}
 
 // Module loads and unloads during the scope.
 class ModuleTally {

@@ -1,7 +1,6 @@
-// With DCMTK loaded by the process itself, so that it outlives each load of
-// dicomio3: what the module registers in DCMTK it takes back when it is unloaded
-// (a decoder left registered would point into an unloaded library), and what the
-// process registered itself it leaves alone.
+// With DCMTK loaded by the process itself: the module, which stays loaded once it
+// has been, keeps its registrations in DCMTK across every release, registers
+// again what the process took away, and leaves what the process registered itself.
 #include <gtest/gtest.h>
 
 #include "dcmtk/config/osconfig.h"
@@ -33,32 +32,31 @@ DcmtkState CurrentState() {
             DiRegisterBase::Pointer, static_cast<int>(OFLog::getLogger("dcmtk").getLogLevel())};
 }
 
-TEST(DicomWithDcmtkInProcess, RegistrationsAreTakenBackAtEveryUnload) {
-    const DcmtkState before = CurrentState();
-    ASSERT_FALSE(before.jpeg || before.jpegLs || before.rle);
-    for (int cycle = 0; cycle < 3; ++cycle) {
-        {
-            DicomClient client;
-            ASSERT_TRUE(client);
-            ASSERT_TRUE(client.Open(DicomCorpusFile("pydicom/SC_rgb_jpeg_dcmtk.dcm"))) << "cycle " << cycle;
-            const DcmtkState loaded = CurrentState();
-            EXPECT_TRUE(loaded.jpeg && loaded.jpegLs && loaded.rle);
-            EXPECT_EQ(loaded.colour, before.colour) << "colour support is DCMTK's own";
-            EXPECT_EQ(loaded.logLevel, static_cast<int>(OFLogger::OFF_LOG_LEVEL));
-        }
-        EXPECT_EQ(CurrentState(), before) << "cycle " << cycle;
-    }
+DcmtkState OpenedAndReleased(const char* file) {
+    DicomClient client;
+    EXPECT_TRUE(client);
+    EXPECT_TRUE(client && client.Open(DicomCorpusFile(file))) << file;
+    return CurrentState();
 }
 
-TEST(DicomWithDcmtkInProcess, DecodersTheProcessRegisteredStayRegistered) {
+// Whichever test loaded the module first, its registrations are in place from
+// then on, released or not.
+TEST(DicomWithDcmtkInProcess, RegistrationsOutliveEveryRelease) {
+    const DiRegisterBase* colour = DiRegisterBase::Pointer;
+    const DcmtkState first = OpenedAndReleased("pydicom/SC_rgb_jpeg_dcmtk.dcm");
+    EXPECT_TRUE(first.jpeg && first.jpegLs && first.rle);
+    EXPECT_EQ(first.colour, colour) << "colour support is DCMTK's own";
+    EXPECT_EQ(first.logLevel, static_cast<int>(OFLogger::OFF_LOG_LEVEL));
+    for (int cycle = 1; cycle < 3; ++cycle)
+        EXPECT_EQ(OpenedAndReleased("pydicom/SC_rgb_jpeg_dcmtk.dcm"), first) << "cycle " << cycle;
+}
+
+TEST(DicomWithDcmtkInProcess, DecodersTheProcessCleansUpAreRegisteredAgain) {
     DJDecoderRegistration::registerCodecs();
-    {
-        DicomClient client;
-        ASSERT_TRUE(client);
-        EXPECT_TRUE(client.Open(DicomCorpusFile("pydicom/JPGExtended.dcm")));
-    }
-    EXPECT_TRUE(CurrentState().jpeg);
+    EXPECT_TRUE(OpenedAndReleased("pydicom/JPGExtended.dcm").jpeg);
     DJDecoderRegistration::cleanup();
+    EXPECT_FALSE(CurrentState().jpeg);
+    EXPECT_TRUE(OpenedAndReleased("pydicom/JPGExtended.dcm").jpeg);
 }
 
 }  // namespace

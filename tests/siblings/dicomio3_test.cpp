@@ -182,8 +182,25 @@ TEST(DicomComponent, OpenDicomRefusesWhatIsNoPicture) {
     EXPECT_LT(PeakResidentKilobytes() - peakBefore, 256 * 1024);
 }
 
-// Each cycle loads the module (and with it DCMTK) afresh; the decoders must be
-// there every time and nothing may pile up.
+// The last release unloads the module as the family protocol counts it, yet
+// it stays in the process, and DCMTK with it: later operations load neither
+// again, nor DCMTK's data dictionary.
+TEST(DicomComponent, TheModuleAndDcmtkStayLoadedAfterTheLastRelease) {
+    const platform::Counters before = platform::ReadCounters();
+    {
+        DicomClient client;
+        ASSERT_TRUE(client);
+        ASSERT_TRUE(client.Open(DicomCorpusFile("pydicom/MR_small.dcm")));
+    }
+    const platform::Counters after = platform::ReadCounters();
+    EXPECT_EQ(after.moduleLoads - before.moduleLoads, 1u);
+    EXPECT_EQ(after.moduleUnloads - before.moduleUnloads, 1u);
+    EXPECT_TRUE(ResidentInProcess(LibDir() / "dicomio3.so"));
+    EXPECT_TRUE(ResidentInProcess(IMAGEIO3_TEST_DCMDATA_SONAME));
+}
+
+// Each cycle loads and releases the module; the decoders must be there every
+// time and nothing may pile up.
 TEST(DicomComponent, LoadingAndUnloadingRepeatedlyKeepsEveryDecoder) {
     const char* const files[] = {"pydicom/JPGExtended.dcm", "pydicom-data/JLSL_RGB_ILV0.dcm",
                                  "pydicom/SC_rgb_rle.dcm", "pydicom-data/OBXXXX1A.dcm"};

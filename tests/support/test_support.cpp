@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -33,6 +35,12 @@ MessageCapture::MessageCapture()
     : previous_(platform::SetMessageSink([this](const char* text) { messages_.emplace_back(text); })) {}
 
 MessageCapture::~MessageCapture() { platform::SetMessageSink(std::move(previous_)); }
+
+bool ResidentInProcess(const std::filesystem::path& library) {
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+}
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "imageio3-test-XXXXXX").string();

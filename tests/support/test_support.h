@@ -59,6 +59,10 @@ private:
     std::filesystem::path path_;
 };
 
+// Whether the library (a path, or a file name matched against loaded libraries'
+// names) is loaded in this process.
+bool ResidentInProcess(const std::filesystem::path& library);
+
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path);
 
