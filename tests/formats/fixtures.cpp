@@ -222,3 +222,12 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
     return "leak:libx265.so\n";
 }
 #endif
+
+#if defined(__SANITIZE_THREAD__)
+// The same libx265 hands work to its own thread pool through atomics of its own
+// code, which is not instrumented, so ThreadSanitizer sees none of that hand-over
+// and reports each access from a worker as a race; only the fixtures encode HEVC.
+extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions() {
+    return "race:libx265.so\n";
+}
+#endif
