@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Checks the include graph against the layer order, then builds everything in every
-# build (optimised and AddressSanitizer + UBSan, each for x86-64 and for 32-bit x86)
-# and runs the whole test suite in each; last, installs the optimised build and
-# packages it (scripts/check_install.sh).
+# build (optimised and AddressSanitizer + UBSan, each for x86-64 and for 32-bit x86,
+# and ThreadSanitizer for x86-64) and runs the whole test suite in each; last,
+# installs the optimised build and packages it (scripts/check_install.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --i386
 python3 scripts/check_layers.py
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))  # at most 8 jobs
-for preset in default asan linux-i386 linux-i386-asan; do
+for preset in default asan tsan linux-i386 linux-i386-asan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
