@@ -48,7 +48,7 @@ deb=$(find "$scratch" -maxdepth 1 -name '*.deb')
 dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort > "$scratch/files"
 diff -u scripts/deb_files.txt "$scratch/files"
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libjpeg62-turbo libtiff6 libgif7 libpng16-16 libexif12 libwmf-0.2-7 libdcmtk17 libzimg2 \
+for package in libjpeg62-turbo libtiff6 libgif7 libpng16-16 libexif12 libwmflite-0.2-7 libcairo2 libdcmtk17 libzimg2 \
                fonts-urw-base35 libstdc++6; do
   [[ $depends == *"$package"* ]] || { # The package's own layout works where it unpacks.
 dpkg-deb -x "$deb" "$scratch/root"
