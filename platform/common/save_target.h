@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,5 +41,10 @@ struct ExistingTarget {
 
 // None when the file may be replaced.
 SaveRefusal Judge(const ExistingTarget& existing);
+
+// The system's temporary file beside `target`, under the rules above; null, with
+// the reason, when the save is refused. PendingFile::Beside and ReplaceFile stand
+// on it (pending_file.cpp).
+std::unique_ptr<PendingFile> OpenBeside(const char* target, SaveRefusal& refusal);
 
 }  // namespace platform::detail

@@ -1,26 +1,9 @@
 #include <cstdio>
-#include <utility>
 
-#include "platform/platform.h"
+#include "system.h"
 
 namespace platform {
-namespace {
 
-MessageSink& Sink() {
-    static MessageSink sink;
-    return sink;
-}
-
-}  // namespace
-
-void ShowMessage(const char* text) {
-    if (const auto& sink = Sink()) {
-        sink(text);
-        return;
-    }
-    std::fprintf(stderr, "Error: %s\n", text);
-}
-
-MessageSink SetMessageSink(MessageSink sink) { return std::exchange(Sink(), std::move(sink)); }
+void detail::ShowSystemMessage(const char* text) { std::fprintf(stderr, "Error: %s\n", text); }
 
 }  // namespace platform

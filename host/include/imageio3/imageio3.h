@@ -123,13 +123,19 @@ struct SaveRequest {
     uint16_t makerExifValues[10];
 };
 
-// A DIB "memory handle" on POSIX: a pointer to this record. The block holds a
-// packed DIB (header, colour table, rows); size lets every reader stay inside it.
+// A DIB "memory handle": a movable global memory block (HGLOBAL, whose size
+// GlobalSize gives) on Windows; on POSIX, which has none, a pointer to this record.
+// The block holds a packed DIB (header, colour table, rows); its size lets every
+// reader stay inside it.
+#if defined(_WIN32)
+using DibHandle = void*;
+#else
 struct DibBlock {
     void* data;
     size_t size;
 };
 using DibHandle = DibBlock*;
+#endif
 
 // The component's error code after a failed Open or Read; every other failure
 // leaves it as it was.

@@ -2,10 +2,11 @@
 // operating system, and it uses nothing but the OS and the contract
 // (imageio3/*.h). Every layer above and every sibling reaches modules, page
 // memory, DIB blocks, files and messages through here, or through the stateless
-// calls beside it (mapped_file.h, pending_file.h, huge_pages.h) that the codec
-// and the siblings link on their own. Nothing here names an OS type, so each
-// system has its own implementation under one interface: posix/ for Linux, beside
-// the rules all of them share in common/.
+// calls beside it (mapped_file.h, pending_file.h, huge_pages.h, thread_locals.h,
+// stay_loaded.h, metafile_player.h) that the codec and the siblings link on their
+// own. Nothing here names an OS type, so each system has its own implementation
+// under one interface: posix/ for Linux, win32/ for Windows, beside the rules and
+// code all of them share in common/.
 #pragma once
 
 #include <cstddef>
@@ -23,18 +24,22 @@ using imageio3::ModuleHandle;
 
 // ---- modules ------------------------------------------------------------------
 // Loads a module by its family file name ("resample3.dll"), mapped to the
-// platform's name ("resample3.so"). Names holding a folder separator are refused.
-// Search order: the absolute entries of LD_LIBRARY_PATH, then the folder of the
-// module holding this code, then the system library folders. Never the working
-// directory.
+// platform's name ("resample3.so" on POSIX). Names holding a folder separator are
+// refused. Search order on POSIX: the absolute entries of LD_LIBRARY_PATH, then the
+// folder of the module holding this code, then the system library folders. On
+// Windows: the application's folder, the folders the process added to the DLL
+// search (AddDllDirectory) and the folder of the module holding this code, then
+// the system folder. Never the working directory.
 ModuleHandle LoadModule(const char* familyName);
 void* FindExport(ModuleHandle module, const char* name);
 void UnloadModule(ModuleHandle module);
-// Kept at its call sites; nothing to do on POSIX.
+// Lets the component runtime unload the libraries nobody uses (Windows); nothing
+// to do on POSIX, kept at its call sites.
 void FreeUnusedLibraries();
 
 // ---- page memory --------------------------------------------------------------
-// Owns one block of zero-filled memory for a raster or a temporary pixel buffer.
+// Owns one block of zero-filled memory for a raster or a temporary pixel buffer:
+// calloc on POSIX, committed pages (VirtualAlloc) on Windows.
 class PageBuffer {
 public:
     PageBuffer() = default;
@@ -62,7 +67,7 @@ private:
 class DibLock {
 public:
     explicit DibLock(imageio3::DibHandle handle);
-    ~DibLock() = default;
+    ~DibLock();
     DibLock(const DibLock&) = delete;
     DibLock& operator=(const DibLock&) = delete;
     const uint8_t* data() const { return data_; }
@@ -70,14 +75,16 @@ public:
     explicit operator bool() const { return data_ != nullptr; }
 
 private:
+    imageio3::DibHandle locked_ = nullptr;  // a handle to unlock, where locking holds one
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
 };
 
 // ---- files --------------------------------------------------------------------
+// POSIX takes advisory locks; Windows opens with the share mode.
 enum class Share {
-    Read,       // others may read, nobody may write (shared advisory lock)
-    Exclusive,  // nobody else may hold the file (exclusive advisory lock)
+    Read,       // others may read, nobody may write (shared lock; FILE_SHARE_READ)
+    Exclusive,  // nobody else may hold the file (exclusive lock; no sharing)
 };
 
 // A regular file opened for reading; folders and locked files fail to open.
@@ -98,14 +105,15 @@ protected:
 bool IsDirectoryOnDisk(const char* path);
 
 // ---- messages -----------------------------------------------------------------
-// User-visible error texts. The default sink writes "Error: <text>" on stderr.
+// User-visible error texts. The default sink writes "Error: <text>" on stderr on
+// POSIX and shows a message box titled "Error" with no owner on Windows.
 using MessageSink = std::function<void(const char* text)>;
 void ShowMessage(const char* text);
 MessageSink SetMessageSink(MessageSink sink);  // returns the previous sink; empty restores the default
 
 // ---- test seams ---------------------------------------------------------------
-// A file held open for writing with an exclusive lock, as another program's
-// writer holds it; File sees it as held open for writing.
+// A file held open for writing with an exclusive lock (on Windows, sharing reads
+// only), as another program's writer holds it; File sees it as held open for writing.
 class WriteLock {
 public:
     static std::unique_ptr<WriteLock> Open(const char* path);

@@ -141,7 +141,9 @@ private:
     SaveRefusal refusal_ = SaveRefusal::None;
 };
 
-std::unique_ptr<PendingFile> OpenBeside(const char* target, SaveRefusal& refusal) {
+}  // namespace
+
+std::unique_ptr<PendingFile> detail::OpenBeside(const char* target, SaveRefusal& refusal) {
     try {
         auto resolved = detail::ResolveTarget(target, refusal);
         if (!resolved) return nullptr;
@@ -153,24 +155,6 @@ std::unique_ptr<PendingFile> OpenBeside(const char* target, SaveRefusal& refusal
         refusal = SaveRefusal::NoTemporaryFile;
         return nullptr;
     }
-}
-
-}  // namespace
-
-std::unique_ptr<PendingFile> PendingFile::Beside(const char* target, SaveRefusal* refusal) {
-    SaveRefusal why = SaveRefusal::None;
-    auto file = OpenBeside(target, why);
-    if (refusal) *refusal = why;
-    return file;
-}
-
-bool ReplaceFile(const char* target, std::span<const uint8_t> bytes, SaveRefusal* refusal) {
-    SaveRefusal why = SaveRefusal::None;
-    const auto file = OpenBeside(target, why);
-    const bool replaced = file && file->Write(bytes) && file->Replace();
-    if (file) why = file->refusal();
-    if (refusal) *refusal = why;
-    return replaced;
 }
 
 }  // namespace platform

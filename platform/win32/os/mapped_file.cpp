@@ -1,0 +1,33 @@
+#include "platform/mapped_file.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "windows_api.h"
+
+namespace platform {
+
+// Readers may share the file, a writer may not: a picture is not mapped while
+// somebody changes it. The view keeps the mapping once both handles are closed.
+MappedFile::MappedFile(const char* path) {
+    if (!path) return;
+    const detail::Handle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    // A 32-bit process cannot map a file beyond its address space.
+    if (!file || GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.get(), &size) ||
+        size.QuadPart <= 0 || static_cast<uint64_t>(size.QuadPart) > std::numeric_limits<size_t>::max())
+        return;
+    const detail::Handle mapping(CreateFileMappingA(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+    if (!mapping) return;
+    if (void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0)) {
+        data_ = static_cast<const uint8_t*>(view);
+        size_ = static_cast<size_t>(size.QuadPart);
+    }
+}
+
+MappedFile::~MappedFile() {
+    if (data_) UnmapViewOfFile(data_);
+}
+
+}  // namespace platform
