@@ -113,7 +113,14 @@
 #include "imageio3/dib_types.h"
 #include "imageio3/exif_info.h"
 
+// A DLL exports only what it marks, and its users import it.
+#if defined(_WIN32) && defined(IMGCODEC_BUILDING)
+#define IMGCODEC_API __declspec(dllexport)
+#elif defined(_WIN32)
+#define IMGCODEC_API __declspec(dllimport)
+#else
 #define IMGCODEC_API __attribute__((visibility("default")))
+#endif
 
 namespace imgcodec {
 
