@@ -13,8 +13,8 @@ namespace host {
 
 class ModuleHost {
 public:
-    // Loads imageio3.so from the installed module folder or the build tree's
-    // ../lib, both found from the program's own folder, else by name.
+    // Loads imageio3 from the installed module folder or the build tree's ../lib,
+    // both found from the program's own folder, else by name.
     ModuleHost();
     ~ModuleHost();
     ModuleHost(const ModuleHost&) = delete;

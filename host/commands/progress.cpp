@@ -1,6 +1,6 @@
 #include "progress.h"
 
-#include <unistd.h>
+#include "system/system.h"
 
 namespace host {
 namespace {
@@ -17,7 +17,7 @@ std::string Clock(double seconds) {
 
 }  // namespace
 
-bool ErrorsGoToTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool ErrorsGoToTerminal() { return system::ErrorsGoToTerminal(); }
 
 Progress::Progress(size_t total, bool shown)
     : total_(total), shown_(shown && total > 0), start_(std::chrono::steady_clock::now()) {
