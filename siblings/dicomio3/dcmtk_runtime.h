@@ -1,6 +1,7 @@
 // DCMTK's process-wide state this module depends on: the JPEG, JPEG-LS and RLE
 // decoders and silenced logging. (Colour support needs nothing here: DCMTK's
-// colour library registers itself when it is loaded along with this module.)
+// colour library registers itself when it is loaded along with this module, and
+// static/ registers a statically linked one.)
 #pragma once
 
 namespace dicomio3 {

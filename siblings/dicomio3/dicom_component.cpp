@@ -6,13 +6,10 @@
 #include "protocol/component_base.h"
 #include "protocol/sibling_slots.h"
 #include "raster/info_header.h"
+#include "platform/stay_loaded.h"
 #include "dcmtk_runtime.h"
 #include "dicom_picture.h"
 #include "secondary_capture.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace dicomio3 {
 namespace {
@@ -101,16 +98,8 @@ const Slot* Table() {
 
 DicomComponent::DicomComponent(ModuleHandle module) { imageio3::InitComponent(*this, Table(), module); }
 
-// The module stays loaded until the process ends once it has been loaded: the
-// link gives that on Linux (-z nodelete), and on Windows the module pins itself.
 // Unloading still counts as the family protocol has it; it only unmaps nothing.
-void StayResident() {
-#ifdef _WIN32
-    HMODULE self = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                       reinterpret_cast<LPCSTR>(&StayResident), &self);
-#endif
-}
+void StayResident() { platform::StayLoaded(reinterpret_cast<const void*>(&StayResident)); }
 
 }  // namespace
 }  // namespace dicomio3

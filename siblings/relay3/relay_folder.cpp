@@ -32,8 +32,13 @@ uint64_t NumberOf(const char* name) {
 uint64_t HighestNumber(const std::string& folder) {
     uint64_t highest = 0;
     std::error_code error;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
-        highest = std::max(highest, NumberOf(entry->path().filename().c_str()));
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        // On Windows a name that has no narrow form throws; it is none of ours.
+        try {
+            highest = std::max(highest, NumberOf(entry->path().filename().string().c_str()));
+        } catch (const std::exception&) {
+        }
+    }
     return highest;
 }
 

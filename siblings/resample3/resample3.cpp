@@ -3,6 +3,7 @@
 
 #include "protocol/component_base.h"
 #include "protocol/sibling_slots.h"
+#include "platform/thread_locals.h"
 #include "zimg_scaler.h"
 
 namespace {
@@ -43,11 +44,20 @@ int32_t IMAGEIO3_SLOT SetTarget(ComponentBase* self, int32_t width, int32_t heig
 // the memory the caller handed over.
 int32_t IMAGEIO3_SLOT Resample(ComponentBase*, const ImageDesc* source, ImageDesc* destination) {
     if (!Usable(source) || !Usable(destination)) return 0;
+    // zimg keeps its last error in thread-local state.
+    bool scaled = false;
     try {
-        return resample3::Scale(PlaneOf(*source), PlaneOf(*destination)) ? 1 : 0;
+        platform::RunWithOwnThreadLocals([&] {
+            try {
+                scaled = resample3::Scale(PlaneOf(*source), PlaneOf(*destination));
+            } catch (...) {
+                scaled = false;
+            }
+        });
     } catch (...) {
         return 0;
     }
+    return scaled ? 1 : 0;
 }
 
 const imageio3::Slot kTable[resample::kSlotCount] = {

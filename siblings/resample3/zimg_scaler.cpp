@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "planar_rows.h"
 #include "tile_spans.h"
@@ -18,7 +19,7 @@ constexpr size_t kAlignment = 64;
 size_t AlignUp(size_t value) { return (value + kAlignment - 1) / kAlignment * kAlignment; }
 
 struct AlignedFree {
-    void operator()(void* block) const { std::free(block); }
+    void operator()(uint8_t* block) const { ::operator delete[](block, std::align_val_t{kAlignment}); }
 };
 using Buffer = std::unique_ptr<uint8_t[], AlignedFree>;
 
@@ -27,7 +28,9 @@ struct GraphFree {
 };
 using Graph = std::unique_ptr<zimg_filter_graph, GraphFree>;
 
-Buffer AlignedBuffer(size_t bytes) { return Buffer(static_cast<uint8_t*>(std::aligned_alloc(kAlignment, bytes))); }
+Buffer AlignedBuffer(size_t bytes) {
+    return Buffer(static_cast<uint8_t*>(::operator new[](bytes, std::align_val_t{kAlignment}, std::nothrow)));
+}
 
 // Three planes of `lines` rows, `mask` selecting the row of an image line.
 struct Ring {
