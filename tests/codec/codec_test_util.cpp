@@ -67,4 +67,8 @@ std::vector<uint8_t> ClaimingSize(std::vector<uint8_t> jpeg, uint16_t width, uin
     return {};
 }
 
+int Encode(CodecImage& codec, const std::filesystem::path& path, Dib& dib) {
+    return codec.EncodeImage(path.string().c_str(), &dib.info, dib.bits.data());
+}
+
 }  // namespace codectest

@@ -32,5 +32,7 @@ Dib MakePattern(uint32_t width, uint32_t height, int32_t xPelsPerMeter = 0, int3
 std::vector<uint8_t> EncodeJpegInMemory(Dib& dib);
 // `jpeg` with its frame header claiming width x height; empty when it has none.
 std::vector<uint8_t> ClaimingSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height);
+// Encodes `dib` into the file `path` names, in the format of its extension.
+int Encode(CodecImage& codec, const std::filesystem::path& path, Dib& dib);
 
 }  // namespace codectest

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-
-#include <csignal>
 #include <cstring>
 
 #include <tiffio.h>
@@ -18,19 +14,16 @@ namespace {
 
 using testsupport::DecodeBytes;
 using testsupport::DecodeFile;
+using testsupport::Listing;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 
 constexpr std::array<uint16_t, 10> kMakerValues = {0, 1, 2, 300, 4000, 0x8000, 0xFFFF, 7, 8, 9};
 
-int Encode(CodecImage& codec, const std::filesystem::path& path, Dib& dib) {
-    return codec.EncodeImage(path.c_str(), &dib.info, dib.bits.data());
-}
-
 JPGEXIFINFO ReadExif(const std::filesystem::path& path, int& result) {
     auto codec = CreateCodecImage();
     JPGEXIFINFO info{};
-    result = codec->DecodeExif(path.c_str(), &info);
+    result = codec->DecodeExif(path.string().c_str(), &info);
     return info;
 }
 
@@ -157,7 +150,7 @@ TEST(TiffEncode, WritesLosslessRgbWithTheResolution) {
     auto codec = CreateCodecImage();
     ASSERT_TRUE(Encode(*codec, path, dib));
 
-    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    TIFF* tiff = TIFFOpen(path.string().c_str(), "r");
     ASSERT_NE(tiff, nullptr);
     uint32_t width = 0, height = 0;
     uint16_t bits = 0, samples = 0, compression = 0, photometric = 0, unit = 0;
@@ -220,8 +213,8 @@ TEST(Encode, ChoosesTheFormatByExtension) {
         }
     }
     auto codec = CreateCodecImage();
-    EXPECT_FALSE(codec->EncodeImage((dir / "h.jpg").c_str(), nullptr, dib.bits.data()));
-    EXPECT_FALSE(codec->EncodeImage((dir / "i.jpg").c_str(), &dib.info, nullptr));
+    EXPECT_FALSE(codec->EncodeImage((dir / "h.jpg").string().c_str(), nullptr, dib.bits.data()));
+    EXPECT_FALSE(codec->EncodeImage((dir / "i.jpg").string().c_str(), &dib.info, nullptr));
     Dib grey = MakePattern(6, 4);
     grey.info.bmiHeader.biBitCount = 8;
     EXPECT_FALSE(Encode(*codec, dir / "j.jpg", grey));
@@ -286,28 +279,6 @@ TEST(Encode, HonoursAStrideGivenByTheImageSize) {
     EXPECT_FALSE(codec->EncodeImage(&out, &size, imgcodec::kTypeTiff, &header, packed.data()));
 }
 
-std::vector<std::string> Listing(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-TEST(AtomicWrite, ReplacesAFileOnlyWithACompleteOne) {
-    TempDir dir;
-    const auto target = dir / "photo.jpg";
-    testsupport::WriteFile(target, {'o', 'l', 'd'});
-    ::chmod(target.c_str(), 0604);
-    Dib dib = MakePattern(16, 16);
-    auto codec = CreateCodecImage();
-    ASSERT_TRUE(Encode(*codec, target, dib));
-    EXPECT_TRUE(DecodeFile(target));
-    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"photo.jpg"}) << "no temporary file is left";
-    struct stat st {};
-    ::stat(target.c_str(), &st);
-    EXPECT_EQ(st.st_mode & 0777, 0604u) << "the replaced file keeps its permissions";
-}
-
 TEST(AtomicWrite, LeavesEverythingAsItWasWhenTheWriteFails) {
     TempDir dir;
     Dib dib = MakePattern(16, 16);
@@ -321,27 +292,6 @@ TEST(AtomicWrite, LeavesEverythingAsItWasWhenTheWriteFails) {
     EXPECT_EQ(Listing(dir.path()), before);
     EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.jpg"));
     EXPECT_EQ(ReadFile(dir / "keep.jpg"), (std::vector<uint8_t>{'o', 'l', 'd'}));
-}
-
-// A file size limit makes the write itself fail part way, even for root.
-TEST(AtomicWrite, AFailedWriteKeepsTheOldFile) {
-    TempDir dir;
-    const auto target = dir / "photo.bmp";
-    testsupport::WriteFile(target, {'o', 'l', 'd'});
-    Dib dib = MakePattern(200, 200);
-    rlimit previous{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto codec = CreateCodecImage();
-    const int result = Encode(*codec, target, dib);
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
-    EXPECT_FALSE(result);
-    EXPECT_EQ(ReadFile(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
-    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"photo.bmp"});
 }
 
 }  // namespace

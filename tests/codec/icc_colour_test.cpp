@@ -56,7 +56,7 @@ bool SamePixels(const CodecOutput& a, const CodecOutput& b) {
 Bytes TiffWithProfile(const Bytes& bgr, const Bytes& profile) {
     const testsupport::TempDir dir;
     const auto path = dir / "profiled.tif";
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFF* tiff = TIFFOpen(path.string().c_str(), "w");
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight);
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);

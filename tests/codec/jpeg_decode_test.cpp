@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, JpegReference,
 TEST(JpegDecode, DeliversTopDownDibRowsWithZeroPadding) {
     auto codec = CreateCodecImage();
     const auto path = CorpusDir() / "jpeg/jpeg-decoder/reftest/mozilla/jpg-size-33x33.jpg";
-    ASSERT_TRUE(codec->DecodeImage(path.c_str()));
+    ASSERT_TRUE(codec->DecodeImage(path.string().c_str()));
     BITMAPINFO info{};
     ASSERT_TRUE(codec->GetBITMAPINFO(&info));
     const auto& h = info.bmiHeader;
@@ -165,7 +165,7 @@ TEST(JpegDecode, HeaderReadDescribesWithoutDecoding) {
 
     for (const auto& file : {path, stripped}) {
         auto codec = CreateCodecImage();
-        ASSERT_TRUE(codec->DecodeImageHeader(file.c_str())) << file;
+        ASSERT_TRUE(codec->DecodeImageHeader(file.string().c_str())) << file;
         BITMAPINFO info{};
         ASSERT_TRUE(codec->GetBITMAPINFO(&info));
         EXPECT_EQ(info.bmiHeader.biWidth, 227);
@@ -177,15 +177,15 @@ TEST(JpegDecode, HeaderReadDescribesWithoutDecoding) {
         EXPECT_FALSE(codec->GetImgBitsBuffer(buffer));
     }
     auto codec = CreateCodecImage();
-    EXPECT_FALSE(codec->DecodeImage(stripped.c_str()));
+    EXPECT_FALSE(codec->DecodeImage(stripped.string().c_str()));
 }
 
 TEST(JpegDecode, RefusesPicturesTooLargeForTheDescriptor) {
     for (const char* name : {"jpeg/gdk-pixbuf/issue205.jpg",
                              "jpeg/jpeg-decoder/crashtest/imagetestsuite/6903d4538fd33c8fd0ded32cb30d618e.jpg"}) {
         auto codec = CreateCodecImage();
-        EXPECT_FALSE(codec->DecodeImageHeader((CorpusDir() / name).c_str())) << name;
-        EXPECT_FALSE(codec->DecodeImage((CorpusDir() / name).c_str())) << name;
+        EXPECT_FALSE(codec->DecodeImageHeader((CorpusDir() / name).string().c_str())) << name;
+        EXPECT_FALSE(codec->DecodeImage((CorpusDir() / name).string().c_str())) << name;
     }
 }
 
@@ -228,7 +228,7 @@ TEST(JpegDecode, ResolutionComesFromJfifElseExif) {
     };
     for (const auto& c : cases) {
         auto codec = CreateCodecImage();
-        ASSERT_TRUE(codec->DecodeImageHeader((CorpusDir() / c.file).c_str())) << c.file;
+        ASSERT_TRUE(codec->DecodeImageHeader((CorpusDir() / c.file).string().c_str())) << c.file;
         BITMAPINFO info{};
         codec->GetBITMAPINFO(&info);
         EXPECT_EQ(info.bmiHeader.biXPelsPerMeter, c.x) << c.file;

@@ -21,7 +21,7 @@ std::optional<JPGEXIFINFO> ReadRecord(const std::filesystem::path& path) {
     auto codec = CreateCodecImage();
     JPGEXIFINFO info;
     std::memset(&info, 0xAB, sizeof(info));
-    if (!codec->DecodeExif(path.c_str(), &info)) return std::nullopt;
+    if (!codec->DecodeExif(path.string().c_str(), &info)) return std::nullopt;
     return info;
 }
 
@@ -73,7 +73,7 @@ TEST(JpegExif, FilesWithoutExifReportNone) {
         EXPECT_FALSE(ReadRecord(CorpusDir() / name)) << name;
     }
     auto codec = CreateCodecImage();
-    EXPECT_FALSE(codec->DecodeExif((CorpusDir() / "jpeg/pillow/flower.jpg").c_str(), nullptr));
+    EXPECT_FALSE(codec->DecodeExif((CorpusDir() / "jpeg/pillow/flower.jpg").string().c_str(), nullptr));
     JPGEXIFINFO info{};
     EXPECT_FALSE(codec->DecodeExif("/nonexistent/picture.jpg", &info));
 }
@@ -81,7 +81,7 @@ TEST(JpegExif, FilesWithoutExifReportNone) {
 TEST(JpegThumbnail, DecodesTheExifThumbnailInPlaceOfThePicture) {
     const auto path = CorpusDir() / "jpeg/pillow/flower.jpg";
     auto codec = CreateCodecImage();
-    ASSERT_TRUE(codec->DecodeThumbnail(path.c_str()));
+    ASSERT_TRUE(codec->DecodeThumbnail(path.string().c_str()));
     const auto thumbnail = testsupport::Collect(*codec);
     ASSERT_TRUE(thumbnail);
     const auto reference = testsupport::ReadPng(CorpusDir() / "jpeg/pillow/flower_thumbnail.png");
@@ -107,7 +107,7 @@ TEST(JpegThumbnail, NoneWithoutExifThumbnail) {
     for (const char* name : {"jpeg/pillow/hopper.jpg", "jpeg/pillow/hopper_orientation_2.jpg",
                              "tiff/image-rs/testsuite/mandrill.tiff"}) {
         auto codec = CreateCodecImage();
-        EXPECT_FALSE(codec->DecodeThumbnail((CorpusDir() / name).c_str())) << name;
+        EXPECT_FALSE(codec->DecodeThumbnail((CorpusDir() / name).string().c_str())) << name;
         EXPECT_EQ(codec->GetImgBitsBufSize(), 0u);
     }
 }
@@ -181,7 +181,7 @@ TEST(JpegThumbnail, EveryOffsetIsCheckedAgainstTheBlock) {
         const auto path = dir / "thumbnail.jpg";
         testsupport::WriteFile(path, WithExif(carrier, c.block, thumbnail));
         auto codec = CreateCodecImage();
-        EXPECT_EQ(codec->DecodeThumbnail(path.c_str()) != 0, c.decodes) << c.name;
+        EXPECT_EQ(codec->DecodeThumbnail(path.string().c_str()) != 0, c.decodes) << c.name;
         if (c.decodes) {
             BITMAPINFO info{};
             codec->GetBITMAPINFO(&info);
@@ -222,7 +222,7 @@ TEST(JpegThumbnail, NoneWhenItClaimsMoreThanThePictureOrItsData) {
         const auto path = dir / "picture.jpg";
         testsupport::WriteFile(path, WithExif(carrier, {}, c.thumbnail));
         auto codec = CreateCodecImage();
-        EXPECT_EQ(codec->DecodeThumbnail(path.c_str()) != 0, c.serves) << c.name;
+        EXPECT_EQ(codec->DecodeThumbnail(path.string().c_str()) != 0, c.serves) << c.name;
         const auto header = testsupport::DecodeHeader(path);
         ASSERT_TRUE(header) << c.name;
         EXPECT_EQ(header->biWidth, 1024) << c.name;

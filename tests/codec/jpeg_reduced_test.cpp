@@ -30,7 +30,7 @@ std::filesystem::path WritePicture(const testsupport::TempDir& dir, const std::s
     const Dib dib = MakePattern(width, height, pelsPerMeter, pelsPerMeter);
     const auto path = dir / name;
     auto codec = CreateCodecImage();
-    EXPECT_TRUE(codec->EncodeImage(path.c_str(), &dib.info, dib.bits.data())) << name;
+    EXPECT_TRUE(codec->EncodeImage(path.string().c_str(), &dib.info, dib.bits.data())) << name;
     return path;
 }
 
@@ -73,7 +73,7 @@ TEST(ReducedDecode, TakesTheSmallestScaleThatStillReachesTheHintEitherWayRound) 
     for (const Case& c : cases) {
         auto codec = CreateCodecImage();
         ASSERT_EQ(codec->SetDecodeSizeHint(c.hint.width, c.hint.height), 1) << c.name;
-        ASSERT_TRUE(codec->DecodeImage(c.picture.c_str())) << c.name;
+        ASSERT_TRUE(codec->DecodeImage(c.picture.string().c_str())) << c.name;
         const auto collectedPicture = Collect(*codec);
         ASSERT_TRUE(collectedPicture);
         const CodecOutput& picture = *collectedPicture;
@@ -99,7 +99,7 @@ TEST(ReducedDecode, MatchesLibjpegAtTheSameScale) {
             const ScaledPicture want = DecodeScaled(ReadFile(path), denominator);
             auto codec = CreateCodecImage();
             codec->SetDecodeSizeHint(static_cast<int32_t>(want.width), static_cast<int32_t>(want.height));
-            ASSERT_TRUE(codec->DecodeImage(path.c_str())) << name;
+            ASSERT_TRUE(codec->DecodeImage(path.string().c_str())) << name;
             const auto collectedGot = Collect(*codec);
             ASSERT_TRUE(collectedGot);
             const CodecOutput& got = *collectedGot;
@@ -128,7 +128,7 @@ TEST(ReducedDecode, CmykPicturesConvertAtTheReducedWidth) {
     ASSERT_TRUE(whole);
     auto codec = CreateCodecImage();
     codec->SetDecodeSizeHint(kWidth / 8, kHeight / 8);
-    ASSERT_TRUE(codec->DecodeImage(path.c_str()));
+    ASSERT_TRUE(codec->DecodeImage(path.string().c_str()));
     const auto collectedReduced = Collect(*codec);
     ASSERT_TRUE(collectedReduced);
     const CodecOutput& reduced = *collectedReduced;
@@ -146,14 +146,14 @@ TEST(ReducedDecode, AHintServesTheNextFileDecodeOnly) {
     const auto bytes = ReadFile(path);
     auto codec = CreateCodecImage();
     ASSERT_EQ(codec->SetDecodeSizeHint(100, 75), 1);
-    ASSERT_TRUE(codec->DecodeImageHeader(path.c_str()));
+    ASSERT_TRUE(codec->DecodeImageHeader(path.string().c_str()));
     EXPECT_EQ(Described(*codec), (Size{803, 601})) << "the header read";
     ASSERT_TRUE(codec->DecodeImage(bytes.data(), static_cast<uint32_t>(bytes.size()), imgcodec::kTypeJpeg));
     EXPECT_EQ(Described(*codec), (Size{803, 601})) << "a memory decode";
-    EXPECT_FALSE(codec->DecodeThumbnail(path.c_str()));
-    ASSERT_TRUE(codec->DecodeImage(path.c_str()));
+    EXPECT_FALSE(codec->DecodeThumbnail(path.string().c_str()));
+    ASSERT_TRUE(codec->DecodeImage(path.string().c_str()));
     EXPECT_EQ(Described(*codec), (Size{101, 76})) << "the file decode uses the hint";
-    ASSERT_TRUE(codec->DecodeImage(path.c_str()));
+    ASSERT_TRUE(codec->DecodeImage(path.string().c_str()));
     EXPECT_EQ(Described(*codec), (Size{803, 601})) << "and uses it up";
 }
 
@@ -171,13 +171,13 @@ TEST(ReducedDecode, ClearedAndRefusedHintsLeaveTheWholePicture) {
         auto codec = CreateCodecImage();
         ASSERT_EQ(codec->SetDecodeSizeHint(100, 75), 1);
         EXPECT_EQ(codec->SetDecodeSizeHint(c.second.width, c.second.height), c.result) << c.name;
-        ASSERT_TRUE(codec->DecodeImage(path.c_str()));
+        ASSERT_TRUE(codec->DecodeImage(path.string().c_str()));
         EXPECT_EQ(Described(*codec), (Size{803, 601})) << c.name;
     }
     auto codec = CreateCodecImage();
     ASSERT_EQ(codec->SetDecodeSizeHint(100, 75), 1);
     codec->Destroy();
-    ASSERT_TRUE(codec->DecodeImage(path.c_str()));
+    ASSERT_TRUE(codec->DecodeImage(path.string().c_str()));
     EXPECT_EQ(Described(*codec), (Size{803, 601})) << "after Destroy";
 }
 
@@ -187,9 +187,9 @@ TEST(ReducedDecode, OtherFormatsDecodeWholeAndUseTheHintUp) {
     const auto jpeg = WritePicture(dir, "picture.jpg", 803, 601);
     auto codec = CreateCodecImage();
     ASSERT_EQ(codec->SetDecodeSizeHint(100, 75), 1);
-    ASSERT_TRUE(codec->DecodeImage(tiff.c_str()));
+    ASSERT_TRUE(codec->DecodeImage(tiff.string().c_str()));
     EXPECT_EQ(Described(*codec), (Size{803, 601}));
-    ASSERT_TRUE(codec->DecodeImage(jpeg.c_str()));
+    ASSERT_TRUE(codec->DecodeImage(jpeg.string().c_str()));
     EXPECT_EQ(Described(*codec), (Size{803, 601}));
 }
 
@@ -201,7 +201,7 @@ TEST(ReducedDecode, PixelsPerMetreFollowTheReduction) {
          {std::pair{Size{803, 601}, 11811}, std::pair{Size{402, 301}, 5906}, std::pair{Size{201, 151}, 2953}}) {
         auto codec = CreateCodecImage();
         codec->SetDecodeSizeHint(hint.width, hint.height);
-        ASSERT_TRUE(codec->DecodeImage(path.c_str()));
+        ASSERT_TRUE(codec->DecodeImage(path.string().c_str()));
         BITMAPINFO info{};
         ASSERT_TRUE(codec->GetBITMAPINFO(&info));
         EXPECT_EQ(info.bmiHeader.biXPelsPerMeter, pelsPerMeter) << hint;

@@ -127,7 +127,7 @@ struct Strips {
 Strips LzwStrips(uint32_t side, uint32_t rowsPerStrip) {
     testsupport::TempDir dir;
     const auto path = dir / "lzw.tif";
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFF* tiff = TIFFOpen(path.string().c_str(), "w");
     if (!tiff) return {};
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, side);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, side);
@@ -143,7 +143,7 @@ Strips LzwStrips(uint32_t side, uint32_t rowsPerStrip) {
         TIFFWriteScanline(tiff, line.data(), y, 0);
     }
     TIFFClose(tiff);
-    tiff = TIFFOpen(path.c_str(), "r");
+    tiff = TIFFOpen(path.string().c_str(), "r");
     if (!tiff) return {};
     Strips strips;
     for (uint32_t i = 0; i < TIFFNumberOfStrips(tiff); ++i) {

@@ -27,7 +27,7 @@ class TiffReference : public testing::TestWithParam<testsupport::CorpusEntry> {}
 
 // The file's ICC profile (tag 34675), read by libtiff.
 std::vector<uint8_t> ProfileOf(const std::filesystem::path& path) {
-    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    TIFF* tiff = TIFFOpen(path.string().c_str(), "r");
     if (!tiff) return {};
     uint32_t size = 0;
     const uint8_t* data = nullptr;
@@ -103,7 +103,7 @@ TEST(TiffDecode, DeliversStraightColoursAndTheAlphaPlane) {
     } cases[] = {{"unassociated", EXTRASAMPLE_UNASSALPHA, straight}, {"associated", EXTRASAMPLE_ASSOCALPHA, premultiplied}};
     for (const auto& c : cases) {
         auto codec = CreateCodecImage();
-        ASSERT_TRUE(codec->DecodeImage(WriteRgba(dir, c.kind, c.stored).c_str())) << c.name;
+        ASSERT_TRUE(codec->DecodeImage(WriteRgba(dir, c.kind, c.stored).string().c_str())) << c.name;
         const auto picture = testsupport::Collect(*codec);
         ASSERT_TRUE(picture) << c.name;
         ASSERT_EQ(picture->alpha.size(), 4u) << c.name;
@@ -143,7 +143,7 @@ TEST(TiffDecode, ResolutionBecomesPixelsPerMetre) {
         TIFFWriteScanline(tiff, &grey, 0, 0);
         TIFFClose(tiff);
         auto codec = CreateCodecImage();
-        ASSERT_TRUE(codec->DecodeImageHeader(path.c_str()));
+        ASSERT_TRUE(codec->DecodeImageHeader(path.string().c_str()));
         BITMAPINFO info{};
         codec->GetBITMAPINFO(&info);
         EXPECT_EQ(info.bmiHeader.biXPelsPerMeter, c.xPpm) << c.x << " unit " << c.unit;
@@ -153,7 +153,7 @@ TEST(TiffDecode, ResolutionBecomesPixelsPerMetre) {
 
 TEST(TiffDecode, HeaderReadLeavesThePixelsAlone) {
     auto codec = CreateCodecImage();
-    ASSERT_TRUE(codec->DecodeImageHeader((CorpusDir() / "tiff/image-rs/testsuite/mandrill.tiff").c_str()));
+    ASSERT_TRUE(codec->DecodeImageHeader((CorpusDir() / "tiff/image-rs/testsuite/mandrill.tiff").string().c_str()));
     BITMAPINFO info{};
     ASSERT_TRUE(codec->GetBITMAPINFO(&info));
     EXPECT_EQ(info.bmiHeader.biWidth, 512);
@@ -171,8 +171,8 @@ TEST(TiffDecode, RefusesPicturesTooLargeForTheDescriptor) {
     TIFFWriteDirectory(tiff);
     TIFFClose(tiff);
     auto codec = CreateCodecImage();
-    EXPECT_FALSE(codec->DecodeImageHeader(path.c_str()));
-    EXPECT_FALSE(codec->DecodeImage(path.c_str()));
+    EXPECT_FALSE(codec->DecodeImageHeader(path.string().c_str()));
+    EXPECT_FALSE(codec->DecodeImage(path.string().c_str()));
 }
 
 TEST(TiffDecode, FromMemoryByTypeOrContent) {
@@ -198,8 +198,8 @@ TEST(CodecRobustness, DamagedFilesDecodeOrFailQuietly) {
     size_t decoded = 0;
     for (const auto& path : damaged) {
         auto codec = CreateCodecImage();
-        codec->DecodeImageHeader(path.c_str());
-        if (codec->DecodeImage(path.c_str())) {
+        codec->DecodeImageHeader(path.string().c_str());
+        if (codec->DecodeImage(path.string().c_str())) {
             ++decoded;
             BITMAPINFO info{};
             ASSERT_TRUE(codec->GetBITMAPINFO(&info)) << path;
@@ -208,8 +208,8 @@ TEST(CodecRobustness, DamagedFilesDecodeOrFailQuietly) {
             ASSERT_TRUE(codec->GetImgBitsBuffer(bits.data())) << path;
         }
         JPGEXIFINFO exif{};
-        codec->DecodeExif(path.c_str(), &exif);
-        codec->DecodeThumbnail(path.c_str());
+        codec->DecodeExif(path.string().c_str(), &exif);
+        codec->DecodeThumbnail(path.string().c_str());
     }
     EXPECT_EQ(capture.Finish(), "");
     RecordProperty("decoded", static_cast<int>(decoded));

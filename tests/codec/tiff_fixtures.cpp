@@ -94,7 +94,7 @@ bool WriteTiles(TIFF* tiff, const TiffFile& file, int planes) {
 
 TIFF* CreateTiff(const std::filesystem::path& path, uint32_t width, uint32_t height, uint16_t bits,
                  uint16_t samples, uint16_t photometric, const char* mode) {
-    TIFF* tiff = TIFFOpen(path.c_str(), mode);
+    TIFF* tiff = TIFFOpen(path.string().c_str(), mode);
     if (!tiff) return nullptr;
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);

@@ -41,7 +41,7 @@ TEST(ContainerRecognition, ContentDecidesWhateverTheExtensionSays) {
         const auto path = folder / (std::string(sample.name) + ".tif");
         testsupport::WriteFile(path, sample.bytes);
         auto codec = CreateCodecImage(0);
-        EXPECT_TRUE(codec->DecodeImage(path.c_str()));
+        EXPECT_TRUE(codec->DecodeImage(path.string().c_str()));
     }
 }
 
@@ -64,7 +64,7 @@ TEST(CodecFile, IsReadWholeOrNotAtAll) {
     testsupport::WriteFile(path, bmp);
     std::filesystem::resize_file(path, (uintmax_t{1} << 32) + bmp.size());  // sparse: no disk taken
     auto codec = CreateCodecImage(0);
-    EXPECT_EQ(codec->DecodeImage(path.c_str()) != 0, sizeof(size_t) > 4);
+    EXPECT_EQ(codec->DecodeImage(path.string().c_str()) != 0, sizeof(size_t) > 4);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ public:
     bool Called(const char* member) const;
     // The document the last Load or ReadInfo used.
     imageio3::ImageDocument& document() { return *document_; }
-    std::string PathOf(const char* name) const { return dir_ / name; }
+    std::string PathOf(const char* name) const { return (dir_ / name).string(); }
 
     testsupport::CodecScript script;
     testsupport::MessageCapture messages;

@@ -109,7 +109,7 @@ TEST(CodecHeaderReadServices, ADocumentMadeFromTemporaryServicesReachesItsCodec)
     testsupport::CodecScript script;
     script.info = Header(6, 4, 24);
     testsupport::TempDir dir;
-    const std::string path = dir / "a.jpg";
+    const std::string path = (dir / "a.jpg").string();
     testsupport::WriteFile(path, {});
     imageio3::ImageDocument document(testsupport::ScriptedServices(script));
     ASSERT_EQ(document.Attach(path.c_str()), 1);

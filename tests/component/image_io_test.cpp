@@ -210,10 +210,11 @@ TEST_F(ImageIOTest, EverySlotReachesItsOperation) {
 
 // A packed 2 x 1 DIB of 24 bits: a blue and a red pixel.
 std::vector<uint8_t> TwoPixelDib() {
-    std::vector<uint8_t> bytes(40, 0);
     const BITMAPINFOHEADER header{40, 2, 1, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> bytes(sizeof header + 8, 0);
     std::memcpy(bytes.data(), &header, sizeof header);
-    bytes.insert(bytes.end(), {0xFF, 0, 0, 0, 0, 0xFF, 0, 0});
+    bytes[sizeof header] = 0xFF;      // blue
+    bytes[sizeof header + 5] = 0xFF;  // red
     return bytes;
 }
 
@@ -263,12 +264,12 @@ TEST_F(ImageIOTest, EverySlotHasTheEffectOfItsOwnOperation) {
     relay.SetResult(siblings::relay::kReceiveRaster, 0x5A);
     const std::string folder = dir.path().string();
     WriteFile(dir / "one.qkf", QkfFile(3, 2));
-    const std::string qkf = dir / "one.qkf";
+    const std::string qkf = (dir / "one.qkf").string();
 
     // Inputs and outputs the cases share; out-parameters sit in zeroed records, so a
     // wrong operation reading them as something else finds zeros.
     std::vector<uint8_t> dibBytes = TwoPixelDib();
-    DibBlock dib{dibBytes.data(), dibBytes.size()};
+    const testsupport::DibMemory dib(dibBytes);
     std::vector<uint8_t> pixels = {1, 2, 3, 4, 5, 6};
     const ImageDesc raster{0, 2, 1, 6, 1, 24, pixels.data()};
     SaveRequest save{};
@@ -333,11 +334,11 @@ TEST_F(ImageIOTest, EverySlotHasTheEffectOfItsOwnOperation) {
          }},
         {kSlotSaveFile, "SaveFile", nullptr,
          [&](ComponentBase* o) {
-             return CallSlot<SaveFileFn>(o, kSlotSaveFile, (dir / "saved.bmp").c_str(), &raster, int32_t{1}, &save);
+             return CallSlot<SaveFileFn>(o, kSlotSaveFile, (dir / "saved.bmp").string().c_str(), &raster, int32_t{1}, &save);
          },
          1, [&](ImageIO&) { EXPECT_TRUE(StartsWith(dir / "saved.bmp", "BM")); }},
         {kSlotDibToRaster, "DibToRaster", nullptr,
-         [&](ComponentBase* o) { return CallSlot<DibToRasterFn>(o, kSlotDibToRaster, &dib, &hostRaster); }, 1,
+         [&](ComponentBase* o) { return CallSlot<DibToRasterFn>(o, kSlotDibToRaster, dib.handle(), &hostRaster); }, 1,
          [&](ImageIO&) {
              EXPECT_EQ(hostRaster.width, 2);
              EXPECT_EQ(std::vector<uint8_t>(host.begin(), host.begin() + 6),
@@ -352,7 +353,7 @@ TEST_F(ImageIOTest, EverySlotHasTheEffectOfItsOwnOperation) {
          0x5A, [&](ImageIO&) { EXPECT_EQ(relay.CallsOf(siblings::relay::kReceiveRaster).size(), 1u); }},
         {kSlotDibToFile, "DibToFile", nullptr,
          [&](ComponentBase* o) {
-             return CallSlot<DibToFileFn>(o, kSlotDibToFile, (dir / "dib.bmp").c_str(), &dib, int32_t{0},
+             return CallSlot<DibToFileFn>(o, kSlotDibToFile, (dir / "dib.bmp").string().c_str(), dib.handle(), int32_t{0},
                                           int32_t{0});
          },
          1, [&](ImageIO&) { EXPECT_TRUE(StartsWith(dir / "dib.bmp", "BM")); }},
@@ -459,7 +460,7 @@ TEST_F(ImageIOTest, OpenComparesTheExpectedTagOnlyWithTagCheckSet) {
         request.size = sizeof request;
         request.tagCheck = c.tagCheck;
         request.expectedTag = c.expectedTag;
-        EXPECT_EQ(CallSlot<OpenFn>(object(), kSlotOpen, (dir / "album.qyy").c_str(), &request, int32_t{1},
+        EXPECT_EQ(CallSlot<OpenFn>(object(), kSlotOpen, (dir / "album.qyy").string().c_str(), &request, int32_t{1},
                                    static_cast<ImageDesc*>(nullptr)),
                   c.result);
         EXPECT_EQ(collage.CallsOf(siblings::collage::kGetCollageTag).size(), c.tagQueries);
@@ -556,7 +557,7 @@ TEST(ImageIOTeardown, WithoutTheFreeFlagLeavesAPlainComponentBase) {
     alignas(ImageIO) unsigned char storage[sizeof(ImageIO)];
     auto* io = new (storage) ImageIO(kModule, Services::Default());
     OpenRequest request{};
-    ASSERT_EQ(io->Open((dir / "one.qkf").c_str(), &request, 1, nullptr), 1);
+    ASSERT_EQ(io->Open((dir / "one.qkf").string().c_str(), &request, 1, nullptr), 1);
     io->refCount = 3;
     const auto before = platform::ReadCounters();
     void* result = CallSlot<DestroyFn>(io, kSlotDestroy, uint32_t{0});
@@ -589,7 +590,7 @@ TEST(ImageIOTeardown, ClosesTheDocumentThenReleasesTheResamplerThenTheMemoryCode
     resampler.control().onDestroy = [](void* context) { static_cast<TeardownLog*>(context)->Note("resampler"); };
 
     TempDir dir;
-    const std::string album = dir / "album.qyy";
+    const std::string album = (dir / "album.qyy").string();
     WriteFile(album, {});
     auto* io = new ImageIO(kModule, testsupport::ScriptedServices(script));
     // The collage document keeps its component, a fit delivery leaves the kept

@@ -41,7 +41,7 @@ TEST(LoadComponent, AModuleWithoutTheExportIsUnloadedAgain) {
     EXPECT_EQ(LoadComponent(kResampler), nullptr);
     EXPECT_EQ(tally.loads(), 1u);
     EXPECT_EQ(tally.unloads(), 1u);
-    EXPECT_FALSE(ResidentInProcess(testsupport::NoExportDir() / "resample3.so"));
+    EXPECT_FALSE(ResidentInProcess(testsupport::NoExportDir() / (std::string("resample3") + testsupport::kModuleSuffix)));
 }
 
 TEST(LoadComponent, AModuleThatCreatesNoObjectIsUnloadedAgain) {

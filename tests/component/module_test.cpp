@@ -32,7 +32,7 @@ TEST(Module, AHostOpensAFolderThroughTheLoadedComponentAndReleasesIt) {
     OpenRequest request{};
     request.size = sizeof request;
     ImageDesc header{};
-    EXPECT_EQ(CallSlot<OpenFn>(io, kSlotOpen, dir.path().c_str(), &request, int32_t{1}, &header), 1);
+    EXPECT_EQ(CallSlot<OpenFn>(io, kSlotOpen, dir.path().string().c_str(), &request, int32_t{1}, &header), 1);
     EXPECT_EQ(header.width, 214);
     EXPECT_EQ(header.height, 140);
     EXPECT_EQ(ReleaseComponent(io), 1);

@@ -17,6 +17,7 @@
 #include "compare_rules.h"
 #include "corpus_differences.h"
 #include "corpus_manifest.h"
+#include "metafile_differences.h"
 #include "imageio3/file_kinds.h"
 #include "png_io.h"
 #include "rgb_picture.h"
@@ -35,7 +36,6 @@ constexpr std::array<std::string_view, 10> kFormats{"jpeg", "tiff", "bmp", "ico"
 
 constexpr std::string_view kOutsideFrame =
     "screen outside the first frame shows the background colour (white without one); Pillow shows colour 0";
-constexpr std::string_view kLibwmfRefuses = "libwmf refuses its records (ImageMagick, also through libwmf, fails too)";
 constexpr std::string_view kUnreadable = "Pillow cannot read it; its suite's own rendering is the reference";
 constexpr std::string_view kRounding = "Pillow cannot read it; its suite scales wide channels with other rounding";
 
@@ -93,9 +93,6 @@ constexpr ExpectedDifference kExpectedDifferences[] = {
     {"corpus/gif/gdk-pixbuf/gif-test-suite/images-combine.gif", kOutsideFrame},
     {"corpus/gif/image-rs/anim/issue_1455_undersized.gif", kOutsideFrame},
     {"corpus/gif/wuffs/artificial-gif/background-color.gif", kOutsideFrame},
-    {"corpus/wmf/libuemf/test_libuemf_ref.wmf", kLibwmfRefuses},
-    {"corpus/wmf/wmf2svg/fulltest.wmf", kLibwmfRefuses},
-    {"corpus/wmf/libwmf/text.wmf", "ImageMagick crops this plain metafile; libwmf's extent holds all its text"},
 };
 
 // Odd pictures that must decode all the same: the libtiff depth series.
@@ -107,9 +104,15 @@ bool MustDecode(const CorpusEntry& entry) {
                        [&](std::string_view folder) { return entry.path.starts_with(folder); });
 }
 
-const ExpectedDifference* FindExpectedDifference(std::string_view path) {
-    for (const auto& difference : kExpectedDifferences)
+const ExpectedDifference* FindIn(std::span<const ExpectedDifference> differences, std::string_view path) {
+    for (const auto& difference : differences)
         if (difference.path == path) return &difference;
+    return nullptr;
+}
+
+const ExpectedDifference* FindExpectedDifference(std::string_view path) {
+    if (const auto* difference = FindIn(kExpectedDifferences, path)) return difference;
+    if (const auto* metafile = FindIn(MetafileDifferences(), path)) return metafile;
     if (const auto* profile = testsupport::FindProfileDifference(path)) return profile;
     return testsupport::FindTiffDifference(path);
 }

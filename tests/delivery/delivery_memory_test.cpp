@@ -60,7 +60,7 @@ TEST_P(DeliveryMemory, FullDeliveryHoldsOneDocumentRaster) {
         OpenRequest open{};
         open.size = sizeof open;
         ImageDesc header{};
-        ASSERT_EQ(io.Open(path.c_str(), &open, 1, &header), 1);
+        ASSERT_EQ(io.Open(path.string().c_str(), &open, 1, &header), 1);
         ReadRequest read{};
         read.size = sizeof read;
         ASSERT_EQ(CallSlot<ReadFn>(&io, kSlotRead, &read, int32_t{1}, &host.desc, static_cast<void*>(nullptr),

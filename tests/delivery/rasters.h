@@ -70,7 +70,7 @@ inline void WriteSmoothPicture(const std::filesystem::path& path, int32_t width,
             p[1] = static_cast<uint8_t>(y * 255 / height);
             p[2] = static_cast<uint8_t>((x + y) * 127 / (width + height));
         }
-    ASSERT_TRUE(CreateCodecImage()->EncodeImage(path.c_str(), &info, bits.data())) << path;
+    ASSERT_TRUE(CreateCodecImage()->EncodeImage(path.string().c_str(), &info, bits.data())) << path;
 }
 
 }  // namespace deliverytest

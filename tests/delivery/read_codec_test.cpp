@@ -44,7 +44,7 @@ protected:
         testsupport::WriteFile(path_, {0xFF, 0xD8});
         OpenRequest request{};
         request.size = sizeof request;
-        opened_ = io_.Open(path_.c_str(), &request, 1, nullptr);
+        opened_ = io_.Open(path_.string().c_str(), &request, 1, nullptr);
     }
 
     int32_t ReadWith(uint8_t deliveryMode, ImageDesc* raster, void* auxiliary = nullptr, uint8_t exifMode = 0) {

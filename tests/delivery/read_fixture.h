@@ -32,7 +32,7 @@ protected:
         imageio3::OpenRequest request{};
         request.size = sizeof request;
         imageio3::ImageDesc header{};
-        return io_->Open(path_.c_str(), &request, 1, &header);
+        return io_->Open(path_.string().c_str(), &request, 1, &header);
     }
 
     int32_t ReadWith(uint8_t deliveryMode, uint8_t exifMode, imageio3::ImageDesc* raster, void* auxiliary) {

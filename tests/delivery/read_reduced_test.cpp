@@ -32,7 +32,7 @@ protected:
         OpenRequest open{};
         open.size = sizeof open;
         ImageDesc header{};
-        if (!io_.Open(path.c_str(), &open, 1, &header)) return 0;
+        if (!io_.Open(path.string().c_str(), &open, 1, &header)) return 0;
         ReadRequest read{};
         read.size = sizeof read;
         read.deliveryMode = deliveryMode;
@@ -90,7 +90,7 @@ TEST_F(WithTheResamplerDouble, TheResamplerOnlyShrinksTheReducedPicture) {
 // The width a document decodes `path` at for a resampled delivery of `mode` into `host`.
 int32_t DecodedWidth(const std::filesystem::path& path, uint8_t mode, const ImageDesc& host) {
     ImageDocument document(Services::Default());
-    if (!document.Attach(path.c_str()) || !document.Load(LoadOptions{0, mode, &host})) return 0;
+    if (!document.Attach(path.string().c_str()) || !document.Load(LoadOptions{0, mode, &host})) return 0;
     return document.desc().width;
 }
 
@@ -110,12 +110,12 @@ double Psnr(const Raster& a, const Raster& b) {
 // never reduced.
 void WriteWholeCopy(const std::filesystem::path& jpeg, const std::filesystem::path& copy) {
     auto codec = CreateCodecImage();
-    ASSERT_TRUE(codec->DecodeImage(jpeg.c_str()));
+    ASSERT_TRUE(codec->DecodeImage(jpeg.string().c_str()));
     BITMAPINFO info{};
     ASSERT_TRUE(codec->GetBITMAPINFO(&info));
     std::vector<uint8_t> bits(codec->GetImgBitsBufSize());
     ASSERT_TRUE(codec->SetTopDownBottomUp(1) && codec->GetImgBitsBuffer(bits.data()));
-    ASSERT_TRUE(codec->EncodeImage(copy.c_str(), &info, bits.data()));
+    ASSERT_TRUE(codec->EncodeImage(copy.string().c_str(), &info, bits.data()));
 }
 
 class WithTheRealResampler : public ReducedDelivery {
@@ -153,7 +153,7 @@ void WriteMarkedPicture(const std::filesystem::path& path, int32_t width, int32_
                                 top < height * 7 / 10;
             std::memset(bits.data() + y * stride + x * 3, marker ? 30 : 150, 3);
         }
-    ASSERT_TRUE(CreateCodecImage()->EncodeImage(path.c_str(), &info, bits.data())) << path;
+    ASSERT_TRUE(CreateCodecImage()->EncodeImage(path.string().c_str(), &info, bits.data())) << path;
 }
 
 struct Extent {

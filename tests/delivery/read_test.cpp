@@ -68,7 +68,7 @@ TEST_F(ReadTest, AnEmptyPictureOpensWithItsSizeAndDeliversNoPixels) {
     OpenRequest request{};
     request.size = sizeof request;
     ImageDesc header{};
-    ASSERT_EQ(CallSlot<OpenFn>(io_.get(), kSlotOpen, path_.c_str(), &request, int32_t{1}, &header), 1);
+    ASSERT_EQ(CallSlot<OpenFn>(io_.get(), kSlotOpen, path_.string().c_str(), &request, int32_t{1}, &header), 1);
     EXPECT_EQ(header.width, 0);
     EXPECT_EQ(header.height, kHeight);
     EXPECT_EQ(header.stride, 0);

@@ -27,7 +27,7 @@ protected:
 TEST_F(RelayTest, FitsForFillZeroFillsOtherwiseAndPassesTheValuesThrough) {
     relay_.SetResult(relay::kReceiveRaster, 0x1FE);
     for (int32_t fill : {0, 7}) {
-        EXPECT_EQ(Relay(path_.c_str(), 21, 20, fill), 0xFE) << "the receiver's byte, widened";
+        EXPECT_EQ(Relay(path_.string().c_str(), 21, 20, fill), 0xFE) << "the receiver's byte, widened";
         const auto target = resampler_.CallsOf(resample::kSetTarget).back();
         EXPECT_EQ(target.args[0], fill ? 40 : 21);
         EXPECT_EQ(target.args[1], fill ? 20 : 10) << "21 / 40 in single precision is below 0.525";
@@ -44,7 +44,7 @@ TEST_F(RelayTest, FitsForFillZeroFillsOtherwiseAndPassesTheValuesThrough) {
     ImageDesc noBits{0, 40, 20, 120, 1, 24, nullptr};
     EXPECT_EQ(ReadWith(0, 0, &noBits, nullptr), 1);
     EXPECT_EQ(Loads(), loads + 1);
-    EXPECT_STREQ(graphic_.CallsOf(siblings::graphic::kReadGraphic).back().path, path_.c_str());
+    EXPECT_STREQ(graphic_.CallsOf(siblings::graphic::kReadGraphic).back().path, path_.string().c_str());
 }
 
 // The receiver gets the descriptor Open filled, only its size, stride and bits
@@ -53,7 +53,7 @@ TEST_F(RelayTest, TheReceiverGetsTheHeadersOtherFields) {
     graphic_.control().claimReserved = 7;
     graphic_.control().claimPlanes = 3;
     graphic_.control().claimBitsPerPixel = 32;
-    ASSERT_EQ(Relay(path_.c_str(), 21, 20, 0), 1);
+    ASSERT_EQ(Relay(path_.string().c_str(), 21, 20, 0), 1);
     const auto received = relay_.CallsOf(relay::kReceiveRaster).back();
     EXPECT_EQ(received.observed[0], 21);
     EXPECT_EQ(received.observed[2], 64);
@@ -63,28 +63,28 @@ TEST_F(RelayTest, TheReceiverGetsTheHeadersOtherFields) {
 }
 
 TEST_F(RelayTest, FailuresReturnZeroWithoutReachingTheReceiver) {
-    EXPECT_EQ(Relay((folder_ / "missing.qgf").c_str(), 20, 20, 0), 0);
-    EXPECT_EQ(Relay(path_.c_str(), 0, 20, 0), 0);
-    EXPECT_EQ(Relay(path_.c_str(), 20, -3, 1), 0);
-    EXPECT_EQ(Relay(path_.c_str(), 0x7FFFFFFF, 0x7FFFFFFF, 1), 0);
-    EXPECT_EQ(CallSlot<RelayFileFn>(io_.get(), kSlotRelayFile, path_.c_str(), static_cast<const int32_t*>(nullptr),
+    EXPECT_EQ(Relay((folder_ / "missing.qgf").string().c_str(), 20, 20, 0), 0);
+    EXPECT_EQ(Relay(path_.string().c_str(), 0, 20, 0), 0);
+    EXPECT_EQ(Relay(path_.string().c_str(), 20, -3, 1), 0);
+    EXPECT_EQ(Relay(path_.string().c_str(), 0x7FFFFFFF, 0x7FFFFFFF, 1), 0);
+    EXPECT_EQ(CallSlot<RelayFileFn>(io_.get(), kSlotRelayFile, path_.string().c_str(), static_cast<const int32_t*>(nullptr),
                                     0, 0, 0, 0),
               0);
     graphic_.SetResult(siblings::graphic::kReadGraphic, 0);
-    EXPECT_EQ(Relay(path_.c_str(), 20, 20, 0), 0) << "the open fails";
+    EXPECT_EQ(Relay(path_.string().c_str(), 20, 20, 0), 0) << "the open fails";
     EXPECT_TRUE(relay_.CallsOf(relay::kReceiveRaster).empty());
 }
 
 TEST_F(RelayTest, MissingReceiverOrResamplerGivesZero) {
     testsupport::MessageCapture messages;
     relay_.control().createReturnsNull = 1;
-    EXPECT_EQ(Relay(path_.c_str(), 20, 20, 0), 0);
+    EXPECT_EQ(Relay(path_.string().c_str(), 20, 20, 0), 0);
     EXPECT_TRUE(messages.messages().empty()) << "no message for a missing receiver";
 
     relay_.control().createReturnsNull = 0;
     io_ = std::make_unique<ImageIO>(nullptr, testsupport::ScriptedServices(script_));  // keeps no resampler yet
     resampler_.control().createReturnsNull = 1;
-    EXPECT_EQ(Relay(path_.c_str(), 20, 20, 0), 0);
+    EXPECT_EQ(Relay(path_.string().c_str(), 20, 20, 0), 0);
     EXPECT_EQ(messages.messages(), std::vector<std::string>{"Create resample3.dll failed."});
     EXPECT_TRUE(relay_.CallsOf(relay::kReceiveRaster).empty());
 }

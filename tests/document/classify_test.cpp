@@ -118,9 +118,9 @@ TEST(IsDirectory, ATrailingSeparatorNamesAFolderWithoutLookingAtTheDisk) {
     testsupport::TempDir dir;
     testsupport::WriteFile(dir / "file.jpg", {});
     EXPECT_TRUE(imageio3::IsDirectory("/no/such/folder/"));
-    EXPECT_TRUE(imageio3::IsDirectory(dir.path().c_str()));
-    EXPECT_FALSE(imageio3::IsDirectory((dir / "file.jpg").c_str()));
-    EXPECT_FALSE(imageio3::IsDirectory((dir / "missing").c_str()));
+    EXPECT_TRUE(imageio3::IsDirectory(dir.path().string().c_str()));
+    EXPECT_FALSE(imageio3::IsDirectory((dir / "file.jpg").string().c_str()));
+    EXPECT_FALSE(imageio3::IsDirectory((dir / "missing").string().c_str()));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ using testsupport::WriteFile;
 class DocumentTest : public testing::Test {
 protected:
     std::string File(const std::string& name, const std::vector<uint8_t>& bytes = {}) {
-        const std::string path = dir / name;
+        const std::string path = (dir / name).string();
         WriteFile(path, bytes);
         return path;
     }
@@ -125,7 +125,7 @@ TEST_F(DocumentTest, LoadDispatchesOnTheAttachedKind) {
         EXPECT_EQ(raw.desc().width, c.width);
     }
 
-    ASSERT_EQ(document.Attach(dir.path().c_str()), 1);
+    ASSERT_EQ(document.Attach(dir.path().string().c_str()), 1);
     ASSERT_EQ(document.Load(LoadOptions{}), 1);
     EXPECT_EQ(document.desc().width, 214);
     EXPECT_NE(document.desc().bits, nullptr);
@@ -151,7 +151,7 @@ TEST_F(DocumentTest, NothingIsReadAfterARefusedAttach) {
 TEST_F(DocumentTest, DestructionReleasesTheRaster) {
     {
         ImageDocument loaded(services);
-        ASSERT_EQ(loaded.Attach(dir.path().c_str()), 1);
+        ASSERT_EQ(loaded.Attach(dir.path().string().c_str()), 1);
         ASSERT_EQ(loaded.Load(LoadOptions{}), 1);
         EXPECT_EQ(LiveRasters(), 1u);
     }

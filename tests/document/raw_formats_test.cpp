@@ -63,7 +63,7 @@ std::vector<uint8_t> Huge(bool tem) {
 class RawFormatTest : public testing::Test {
 protected:
     std::string Write(const char* name, const std::vector<uint8_t>& bytes) {
-        const std::string path = dir / name;
+        const std::string path = (dir / name).string();
         WriteFile(path, bytes);
         return path;
     }

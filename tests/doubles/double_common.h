@@ -38,9 +38,9 @@ struct DoubleObject : imageio3::ComponentBase {
 DoubleObject& Self(imageio3::ComponentBase* self);
 
 // Slots 0 to 2, recorded.
-void* Destroy(imageio3::ComponentBase* self, uint32_t flags);
-uint32_t AddRef(imageio3::ComponentBase* self);
-imageio3::ModuleHandle Release(imageio3::ComponentBase* self);
+void* IMAGEIO3_SLOT Destroy(imageio3::ComponentBase* self, uint32_t flags);
+uint32_t IMAGEIO3_SLOT AddRef(imageio3::ComponentBase* self);
+imageio3::ModuleHandle IMAGEIO3_SLOT Release(imageio3::ComponentBase* self);
 
 // A table of kMaxSlots entries: the three base slots and the double's own.
 struct Table {

@@ -14,7 +14,7 @@ inline imageio3::ImageDesc OpenHeader(imageio3::ImageIO& io, const std::filesyst
     request.size = sizeof request;
     request.depthMode = depthMode;
     imageio3::ImageDesc header{};
-    if (!io.Open(path.c_str(), &request, 1, &header)) return {};
+    if (!io.Open(path.string().c_str(), &request, 1, &header)) return {};
     return header;
 }
 

@@ -23,7 +23,7 @@ TEST(HeicFitAndFill, DeliversWhatTheDecodedPixelsGive) {
         ASSERT_EQ(OpenHeader(io, photo, 0).width, 1440);
         ASSERT_EQ(Read(io, mode, 0, &fromHeic.desc, nullptr), 1) << int{mode};
         imageio3::ImageDocument document(imageio3::Services::Default());
-        ASSERT_EQ(document.Attach(photo.c_str()), 1);
+        ASSERT_EQ(document.Attach(photo.string().c_str()), 1);
         ASSERT_EQ(document.Load({0, mode, &fromHeic.desc}), 1);
         EXPECT_EQ(document.desc().width, 1440) << "its 240 x 160 thumbnail is too small";
         ASSERT_EQ(OpenHeader(io, copy, 0).width, 1440);

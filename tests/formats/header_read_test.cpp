@@ -12,7 +12,7 @@ using namespace formatstest;
 
 struct HeaderCase {
     const char* name;
-    std::filesystem::path file;  // under the test's folder, or absolute for the corpus
+    std::filesystem::path file;  // under the test's folder, or from the root for the corpus
     uint8_t depthMode;
     int32_t width, height, stride;
     int16_t bitsPerPixel;
@@ -49,7 +49,7 @@ TEST_F(HeaderRead, ReportsSizeAndDepth) {
         {"AVIF cut by its clean aperture", corpus / "avif/link-u/kimono.crop.avif", 0, 385, 330, 1156, 24},
     };
     for (const auto& c : cases) {
-        const auto path = c.file.is_absolute() ? c.file : dir_.path() / c.file;
+        const auto path = c.file.has_root_directory() ? c.file : dir_.path() / c.file;
         const imageio3::ImageDesc header = OpenHeader(io_, path, c.depthMode);
         EXPECT_EQ(header.width, c.width) << c.name;
         EXPECT_EQ(header.height, c.height) << c.name;
@@ -68,7 +68,7 @@ TEST_F(HeaderRead, TheDecodedPictureHasTheHeadersSize) {
         const imageio3::ImageDesc header = OpenHeader(io_, path, 0);
         ASSERT_GT(header.width, 0) << path;
         imageio3::ImageDocument document(imageio3::Services::Default());
-        ASSERT_EQ(document.Attach(path.c_str()), 1) << path;
+        ASSERT_EQ(document.Attach(path.string().c_str()), 1) << path;
         ASSERT_EQ(document.Load({0, 0, nullptr}), 1) << path;
         EXPECT_EQ(document.desc().width, header.width) << path;
         EXPECT_EQ(document.desc().height, header.height) << path;

@@ -34,12 +34,12 @@ inline double Psnr(const HostRaster& a, const HostRaster& b) {
 // The whole decode of `from` as a TIFF file, which is never decoded reduced.
 inline void WriteLosslessCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
     auto codec = CreateCodecImage();
-    ASSERT_TRUE(codec->DecodeImage(from.c_str()));
+    ASSERT_TRUE(codec->DecodeImage(from.string().c_str()));
     BITMAPINFO info{};
     ASSERT_TRUE(codec->GetBITMAPINFO(&info));
     std::vector<uint8_t> bits(codec->GetImgBitsBufSize());
     ASSERT_TRUE(codec->SetTopDownBottomUp(1) && codec->GetImgBitsBuffer(bits.data()));
-    ASSERT_TRUE(codec->EncodeImage(to.c_str(), &info, bits.data()));
+    ASSERT_TRUE(codec->EncodeImage(to.string().c_str(), &info, bits.data()));
 }
 
 }  // namespace formatstest

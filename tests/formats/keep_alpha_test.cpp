@@ -40,7 +40,7 @@ TEST(KeepAlpha, PngAndWebpKeepTheirAlpha) {
         const auto path = dir / c.name;
         testsupport::WriteFile(path, c.file);
         imageio3::ImageDocument document(imageio3::Services::Default());
-        ASSERT_EQ(document.Attach(path.c_str()), 1) << c.name;
+        ASSERT_EQ(document.Attach(path.string().c_str()), 1) << c.name;
         ASSERT_EQ(document.Load({1, 0, nullptr}), 1) << c.name;
         ExpectKeptAlpha(document, pattern.width, pattern.height);
         for (uint32_t y = 0; y < pattern.height; ++y)
@@ -63,7 +63,7 @@ TEST(KeepAlpha, AvifKeepsItsAlpha) {
     const auto reference = testsupport::ReadPng(corpus / "refs/avif/libavif/circle_custom_properties.avif.png");
     ASSERT_TRUE(reference && reference->channels == 4);
     imageio3::ImageDocument document(imageio3::Services::Default());
-    ASSERT_EQ(document.Attach(path.c_str()), 1);
+    ASSERT_EQ(document.Attach(path.string().c_str()), 1);
     ASSERT_EQ(document.Load({1, 0, nullptr}), 1);
     ExpectKeptAlpha(document, reference->width, reference->height);
     int differing = 0, clear = 0;
@@ -82,7 +82,7 @@ TEST(KeepAlpha, WithoutItTheRasterIs24Bits) {
     const auto path = dir / "alpha.webp";
     testsupport::WriteFile(path, WebpFile(Pattern(7, 5)));
     imageio3::ImageDocument document(imageio3::Services::Default());
-    ASSERT_EQ(document.Attach(path.c_str()), 1);
+    ASSERT_EQ(document.Attach(path.string().c_str()), 1);
     ASSERT_EQ(document.Load({0, 0, nullptr}), 1);
     EXPECT_EQ(document.desc().bitsPerPixel, 24);
     EXPECT_EQ(document.desc().bits[0], 255);

@@ -30,7 +30,7 @@ TEST(HeifThumbnail, TheLargestNoLargerThanThePicture) {
         const auto path = dir / "picture.heic";
         testsupport::WriteFile(path, HeifFile({64, 48}, c.thumbnails));
         auto codec = CreateCodecImage();
-        const int decoded = codec->DecodeThumbnail(path.c_str());
+        const int decoded = codec->DecodeThumbnail(path.string().c_str());
         EXPECT_EQ(decoded != 0, c.expected.width != 0) << c.name;
         if (!decoded) continue;
         BITMAPINFO info{};
@@ -55,7 +55,7 @@ TEST(HeifThumbnail, AResampledLoadUsesItWhenItReachesTheTarget) {
         imageio3::ImageDocument document(imageio3::Services::Default());
         imageio3::ImageDesc target{0, c.targetWidth, c.targetHeight, 0, 1, 24, nullptr};
         const imageio3::LoadOptions options{0, 1, &target};
-        ASSERT_EQ(document.Attach(path.c_str()), 1);
+        ASSERT_EQ(document.Attach(path.string().c_str()), 1);
         ASSERT_EQ(document.Load(options), 1);
         EXPECT_EQ(document.desc().width, c.width) << c.targetWidth << " x " << c.targetHeight;
     }

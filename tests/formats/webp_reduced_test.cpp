@@ -35,7 +35,7 @@ TEST_F(WebpReduced, TheHintChoosesTheSmallestReductionThatReachesIt) {
                              {400, 300, 602, 401}, {1000, 1000, 1203, 802}}) {
         auto codec = CreateCodecImage();
         ASSERT_TRUE(codec->SetDecodeSizeHint(c.hintWidth, c.hintHeight));
-        ASSERT_TRUE(codec->DecodeImage(photo_.c_str()));
+        ASSERT_TRUE(codec->DecodeImage(photo_.string().c_str()));
         BITMAPINFO info{};
         ASSERT_TRUE(codec->GetBITMAPINFO(&info));
         EXPECT_EQ(info.bmiHeader.biWidth, c.width) << c.hintWidth << " x " << c.hintHeight;
@@ -52,7 +52,7 @@ TEST_F(WebpReduced, AFitOrFillDecodesReducedAndLooksLikeTheWholeOne) {
     for (const uint8_t mode : {uint8_t{1}, uint8_t{2}}) {
         HostRaster reduced(300, 200), whole(300, 200);
         imageio3::ImageDocument document(imageio3::Services::Default());
-        ASSERT_EQ(document.Attach(photo_.c_str()), 1);
+        ASSERT_EQ(document.Attach(photo_.string().c_str()), 1);
         ASSERT_EQ(document.Load({0, mode, &reduced.desc}), 1);
         EXPECT_EQ(document.desc().width, 301) << "decoded at a quarter";
         imageio3::ImageIO io(nullptr, imageio3::Services::Default());

@@ -1,7 +1,6 @@
 // Files opened for reading with a share mode, mapped to advisory locks: who may
 // open a file while someone else holds it.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <memory>
@@ -42,7 +41,7 @@ TEST(File, ShareModesDecideWhoMayOpenAFileHeldByAnother) {
         {Access::Write, Access::Write, false},
     };
     TempDir dir;
-    const std::string path = dir / "held.qkf";
+    const std::string path = (dir / "held.qkf").string();
     WriteFile(path, {1, 2, 3});
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "held " << int(c.held) << ", wanted " << int(c.wanted));
@@ -56,19 +55,19 @@ TEST(File, ShareModesDecideWhoMayOpenAFileHeldByAnother) {
 
 TEST(File, RefusesFoldersMissingFilesAndPipesWithoutBlocking) {
     TempDir dir;
-    const std::string pipe = dir / "pipe.qkf";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const testsupport::ScopedPipe held(dir);
+    const std::string& pipe = held.path();
     for (const std::string& path : {dir.path().string(), (dir / "missing.qkf").string(), pipe, std::string()}) {
         EXPECT_EQ(File::OpenRead(path.c_str(), Share::Read), nullptr) << path;
         EXPECT_EQ(File::OpenRead(path.c_str(), Share::Exclusive), nullptr) << path;
     }
     EXPECT_EQ(File::OpenRead(nullptr, Share::Read), nullptr);
-    EXPECT_EQ(platform::WriteLock::Open(dir.path().c_str()), nullptr);
+    EXPECT_EQ(platform::WriteLock::Open(dir.path().string().c_str()), nullptr);
 }
 
 TEST(File, ReadsShortAtTheEndAndSeeksFromTheStart) {
     TempDir dir;
-    const std::string path = dir / "data.tem";
+    const std::string path = (dir / "data.tem").string();
     WriteFile(path, {10, 11, 12, 13, 14});
     auto file = File::OpenRead(path.c_str(), Share::Read);
     ASSERT_TRUE(file);
@@ -84,7 +83,7 @@ TEST(File, ReadsShortAtTheEndAndSeeksFromTheStart) {
 
 TEST(File, ReadsPastFourGibibytes) {
     TempDir dir;
-    const std::string path = dir / "large.qkf";
+    const std::string path = (dir / "large.qkf").string();
     constexpr uint64_t kFar = (uint64_t{1} << 32) + 5;
     {
         std::ofstream out(path, std::ios::binary);  // sparse: the bytes before kFar take no disk
@@ -102,9 +101,9 @@ TEST(File, ReadsPastFourGibibytes) {
 TEST(IsDirectoryOnDisk, TellsFoldersFromFiles) {
     TempDir dir;
     WriteFile(dir / "file", {});
-    EXPECT_TRUE(platform::IsDirectoryOnDisk(dir.path().c_str()));
-    EXPECT_FALSE(platform::IsDirectoryOnDisk((dir / "file").c_str()));
-    EXPECT_FALSE(platform::IsDirectoryOnDisk((dir / "missing").c_str()));
+    EXPECT_TRUE(platform::IsDirectoryOnDisk(dir.path().string().c_str()));
+    EXPECT_FALSE(platform::IsDirectoryOnDisk((dir / "file").string().c_str()));
+    EXPECT_FALSE(platform::IsDirectoryOnDisk((dir / "missing").string().c_str()));
     EXPECT_FALSE(platform::IsDirectoryOnDisk(nullptr));
 }
 

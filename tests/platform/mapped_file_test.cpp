@@ -1,6 +1,5 @@
 // A whole file mapped for the decoders, and what maps to nothing.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -18,7 +17,7 @@ TEST(MappedFile, HoldsEveryByteOfTheFile) {
     TempDir dir;
     const std::vector<uint8_t> bytes{'G', 'I', 'F', '8', '9', 'a', 0, 255};
     WriteFile(dir / "a.gif", bytes);
-    const MappedFile file((dir / "a.gif").c_str());
+    const MappedFile file((dir / "a.gif").string().c_str());
     ASSERT_TRUE(file);
     EXPECT_EQ(std::vector<uint8_t>(file.bytes().begin(), file.bytes().end()), bytes);
 }
@@ -26,8 +25,8 @@ TEST(MappedFile, HoldsEveryByteOfTheFile) {
 TEST(MappedFile, IsEmptyForEmptyFilesFoldersPipesAndMissingFiles) {
     TempDir dir;
     WriteFile(dir / "empty.gif", {});
-    const std::string pipe = dir / "pipe.gif";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const testsupport::ScopedPipe held(dir);
+    const std::string& pipe = held.path();
     for (const std::string& path : {(dir / "empty.gif").string(), dir.path().string(), pipe,
                                     (dir / "missing.gif").string(), std::string()}) {
         const MappedFile file(path.c_str());

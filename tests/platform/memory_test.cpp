@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/platform.h"
+#include "test_support.h"
 
 namespace {
 
@@ -54,14 +56,14 @@ TEST(PageBuffer, OwnsItsBlockThroughMovesAndReset) {
 }
 
 TEST(DibLock, YieldsTheBlockOrNothing) {
-    uint8_t bytes[16] = {};
-    imageio3::DibBlock block{bytes, sizeof bytes};
-    const platform::DibLock lock(&block);
-    EXPECT_EQ(lock.data(), bytes);
-    EXPECT_EQ(lock.size(), sizeof bytes);
+    const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+    const testsupport::DibMemory memory(bytes);
+    const platform::DibLock lock(memory.handle());
+    ASSERT_TRUE(lock);
+    ASSERT_EQ(lock.size(), bytes.size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), lock.data()));
 
-    imageio3::DibBlock empty{nullptr, 16};
-    EXPECT_FALSE(platform::DibLock(&empty));
+    EXPECT_FALSE(platform::DibLock(testsupport::DibMemory::Empty().handle()));
     EXPECT_FALSE(platform::DibLock(nullptr));
 }
 

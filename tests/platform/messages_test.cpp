@@ -5,26 +5,15 @@
 
 namespace {
 
-TEST(ShowMessage, DefaultSinkWritesOneErrorLineOnStandardError) {
-    testing::internal::CaptureStderr();
-    platform::ShowMessage("Can not Open this File!");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Can not Open this File!\n");
-}
-
 TEST(ShowMessage, ACapturingSinkReceivesTheTextsAndRestoresThePreviousSink) {
+    testsupport::MessageCapture outer;
     {
-        testsupport::MessageCapture outer;
-        {
-            testsupport::MessageCapture inner;
-            platform::ShowMessage("Memory too small");
-            EXPECT_EQ(inner.messages(), std::vector<std::string>{"Memory too small"});
-        }
-        platform::ShowMessage("Create DICOM dll failure.");
-        EXPECT_EQ(outer.messages(), std::vector<std::string>{"Create DICOM dll failure."});
+        testsupport::MessageCapture inner;
+        platform::ShowMessage("Memory too small");
+        EXPECT_EQ(inner.messages(), std::vector<std::string>{"Memory too small"});
     }
-    testing::internal::CaptureStderr();
-    platform::ShowMessage("x");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: x\n");
+    platform::ShowMessage("Create DICOM dll failure.");
+    EXPECT_EQ(outer.messages(), std::vector<std::string>{"Create DICOM dll failure."});
 }
 
 TEST(SetMessageSink, ReturnsThePreviousSinkAndEmptyRestoresTheDefault) {
@@ -36,9 +25,7 @@ TEST(SetMessageSink, ReturnsThePreviousSinkAndEmptyRestoresTheDefault) {
     ASSERT_TRUE(mine);
     mine("b");
     EXPECT_EQ(calls, 2);
-    testing::internal::CaptureStderr();
-    platform::ShowMessage("c");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: c\n");
+    EXPECT_FALSE(platform::SetMessageSink({})) << "the default sink is back";
 }
 
 }  // namespace

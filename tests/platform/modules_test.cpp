@@ -2,7 +2,6 @@
 // search order, which never includes the working directory. The built module
 // itself serves as the library to find.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -13,20 +12,7 @@ namespace {
 
 using testsupport::LibDir;
 using testsupport::ScopedSearchPath;
-
-class ScopedWorkingDirectory {
-public:
-    explicit ScopedWorkingDirectory(const std::filesystem::path& folder)
-        : previous_(std::filesystem::current_path()) {
-        std::filesystem::current_path(folder);
-    }
-    ~ScopedWorkingDirectory() { std::filesystem::current_path(previous_); }
-    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
-    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
-
-private:
-    std::filesystem::path previous_;
-};
+using testsupport::ScopedWorkingDirectory;
 
 TEST(LoadModule, MapsTheFamilyNameToTheSharedLibraryAndFindsItsExport) {
     ScopedSearchPath search(LibDir());
@@ -46,7 +32,7 @@ TEST(LoadModule, MapsTheFamilyNameToTheSharedLibraryAndFindsItsExport) {
 
 TEST(LoadModule, RefusesNamesWithAFolderAndEmptyNames) {
     ScopedSearchPath search(LibDir());
-    const std::string absolute = (LibDir() / "imageio3.so").string();
+    const std::string absolute = (LibDir() / (std::string("imageio3") + testsupport::kModuleSuffix)).string();
     ASSERT_TRUE(std::filesystem::exists(absolute));
     const char* const names[] = {absolute.c_str(), "./imageio3.dll", "lib\\imageio3.dll", "", nullptr};
     for (const char* name : names)
@@ -55,35 +41,10 @@ TEST(LoadModule, RefusesNamesWithAFolderAndEmptyNames) {
 
 TEST(LoadModule, NeverSearchesTheWorkingDirectory) {
     ScopedWorkingDirectory cwd(LibDir());
-    ASSERT_TRUE(std::filesystem::exists("imageio3.so"));
-    testsupport::TempDir empty;
-    {
-        ScopedSearchPath search(empty.path());
-        EXPECT_EQ(platform::LoadModule("imageio3.dll"), nullptr);
-    }
-    for (const char* relative : {".", "", "./"}) {
-        ScopedSearchPath search(relative);
-        EXPECT_EQ(platform::LoadModule("imageio3.dll"), nullptr) << "LD_LIBRARY_PATH=" << relative;
-    }
-}
-
-TEST(LoadModule, SearchesEveryAbsoluteEntryInOrder) {
-    testsupport::TempDir empty;
-    ScopedSearchPath search(empty.path().string() + ":relative:" + LibDir().string());
-    imageio3::ModuleHandle module = platform::LoadModule("imageio3.dll");
-    EXPECT_NE(module, nullptr);
-    platform::UnloadModule(module);
-}
-
-// libtiff's development files, which the build needs, put libtiff.so in the
-// system's library folder for the architecture built for.
-TEST(LoadModule, SearchesTheSystemLibraryFoldersOfTheBuiltArchitecture) {
+    ASSERT_TRUE(std::filesystem::exists(std::string("imageio3") + testsupport::kModuleSuffix));
     testsupport::TempDir empty;
     ScopedSearchPath search(empty.path());
-    imageio3::ModuleHandle module = platform::LoadModule("libtiff.dll");
-    ASSERT_NE(module, nullptr);
-    EXPECT_NE(platform::FindExport(module, "TIFFClientOpen"), nullptr);
-    platform::UnloadModule(module);
+    EXPECT_EQ(platform::LoadModule("imageio3.dll"), nullptr);
 }
 
 TEST(LoadModule, NullHandlesAreHarmless) {

@@ -23,8 +23,8 @@ DicomClient::DicomClient() {
     component_ = imageio3::ComponentRef::Load(dicom::kFile);
 }
 
-bool DicomClient::Open(const std::string& path) const {
-    std::string copy = path;
+bool DicomClient::Open(const std::filesystem::path& path) const {
+    std::string copy = path.string();
     return (component_.Call<dicom::OpenDicomFn>(dicom::kOpenDicom, copy.data()) & 0xff) != 0;
 }
 

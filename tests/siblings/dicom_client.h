@@ -20,7 +20,7 @@ public:
     explicit operator bool() const { return static_cast<bool>(component_); }
     imageio3::ComponentBase* get() const { return component_.get(); }
 
-    bool Open(const std::string& path) const;
+    bool Open(const std::filesystem::path& path) const;
     // The header GetDicomInfo fills into a zero-filled BITMAPINFO.
     BITMAPINFOHEADER Info() const;
     uint32_t PixelDataSize() const;

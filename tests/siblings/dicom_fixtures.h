@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "imageio3/imageio3.h"
 
 namespace testsupport {
 
@@ -20,5 +23,26 @@ void WriteReplacedText(const std::filesystem::path& source, const std::string& f
                        const std::filesystem::path& target);
 // The first `length` bytes of the source.
 void WriteTruncated(const std::filesystem::path& source, size_t length, const std::filesystem::path& target);
+
+// A document-layout raster (top row first, blue, green, red) with a pattern that
+// tells every pixel and channel apart; bytes beyond width * 3 hold 0xee.
+struct TestRaster {
+    TestRaster(int width, int height, int stride) : pixels(static_cast<size_t>(stride) * height, 0xee) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint8_t* p = &pixels[static_cast<size_t>(y) * stride + x * 3];
+                p[0] = static_cast<uint8_t>(x * 7 + y);
+                p[1] = static_cast<uint8_t>(y * 5 ^ x);
+                p[2] = static_cast<uint8_t>(x * y + 11);
+            }
+        desc = {0, width, height, stride, 1, 24, pixels.data()};
+    }
+    std::vector<uint8_t> Row(int y) const {
+        const auto start = pixels.begin() + static_cast<ptrdiff_t>(y) * desc.stride;
+        return {start, start + desc.width * 3};
+    }
+    std::vector<uint8_t> pixels;
+    imageio3::ImageDesc desc{};
+};
 
 }  // namespace testsupport

@@ -1,7 +1,6 @@
 // The real dicomio3 component: its protocol, its refusals of bad input, DCMTK's
 // rendering choices it passes on, repeated loading, and Secondary Capture saving.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <thread>
@@ -11,6 +10,7 @@
 #include "dicom_client.h"
 #include "dicom_fixtures.h"
 #include "platform/platform.h"
+#include "system.h"
 #include "test_support.h"
 
 namespace testsupport {
@@ -106,12 +106,6 @@ struct BadInput {
     void (*make)(const std::filesystem::path& target);
 };
 
-long PeakResidentKilobytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 void Patch(const char* file, uint16_t element, uint16_t value, const std::filesystem::path& target) {
     WritePatchedUs(DicomCorpusFile(file), 0x0028, element, value, target);
 }
@@ -177,9 +171,9 @@ TEST(DicomComponent, OpenDicomRefusesWhatIsNoPicture) {
         EXPECT_FALSE(client.Open(path)) << path;
 
     // Refused from the header, before DCMTK sets aside gigabytes for the frame.
-    const long peakBefore = PeakResidentKilobytes();
+    const long peakBefore = system::PeakResidentKilobytes();
     EXPECT_FALSE(client.Open((folder / "huge.dcm").string()));
-    EXPECT_LT(PeakResidentKilobytes() - peakBefore, 256 * 1024);
+    EXPECT_LT(system::PeakResidentKilobytes() - peakBefore, 256 * 1024);
 }
 
 // The last release unloads the module as the family protocol counts it, yet
@@ -195,7 +189,7 @@ TEST(DicomComponent, TheModuleAndDcmtkStayLoadedAfterTheLastRelease) {
     const platform::Counters after = platform::ReadCounters();
     EXPECT_EQ(after.moduleLoads - before.moduleLoads, 1u);
     EXPECT_EQ(after.moduleUnloads - before.moduleUnloads, 1u);
-    EXPECT_TRUE(ResidentInProcess(LibDir() / "dicomio3.so"));
+    EXPECT_TRUE(ResidentInProcess(LibDir() / (std::string("dicomio3") + kModuleSuffix)));
     EXPECT_TRUE(ResidentInProcess(IMAGEIO3_TEST_DCMDATA_SONAME));
 }
 

@@ -1,8 +1,6 @@
 // The reference receiver: BMP files in its folder, or a line on standard output.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +8,7 @@
 #include "protocol/loader.h"
 #include "protocol/sibling_slots.h"
 #include "double_module.h"
+#include "system.h"
 #include "test_support.h"
 
 namespace {
@@ -21,13 +20,8 @@ constexpr char kFolderVariable[] = "IMAGEIO3_RELAY_DIR";
 
 class ScopedFolderVariable {
 public:
-    explicit ScopedFolderVariable(const char* value) {
-        if (value)
-            ::setenv(kFolderVariable, value, 1);
-        else
-            ::unsetenv(kFolderVariable);
-    }
-    ~ScopedFolderVariable() { ::unsetenv(kFolderVariable); }
+    explicit ScopedFolderVariable(const char* value) { testsupport::system::SetVariable(kFolderVariable, value); }
+    ~ScopedFolderVariable() { testsupport::system::SetVariable(kFolderVariable, nullptr); }
     ScopedFolderVariable(const ScopedFolderVariable&) = delete;
     ScopedFolderVariable& operator=(const ScopedFolderVariable&) = delete;
 };
@@ -57,7 +51,7 @@ protected:
 };
 
 TEST_F(Relay3, StoresEachRasterAsTheNextNumberedBmp) {
-    ScopedFolderVariable variable(folder_.path().c_str());
+    ScopedFolderVariable variable(folder_.path().string().c_str());
     Raster raster(5, 3);
     ASSERT_EQ(Receive(raster), 1u);
     const std::vector<uint8_t> bmp = testsupport::ReadFile(folder_ / "relay-1.bmp");
@@ -89,11 +83,10 @@ TEST_F(Relay3, FailsWhenTheFolderCannotTakeTheFileOrTheRasterIsUnusable) {
         ScopedFolderVariable variable(missing.c_str());
         EXPECT_EQ(Receive(raster), 0u);
     }
-    ScopedFolderVariable variable(folder_.path().c_str());
-    if (::geteuid() != 0) {
-        ::chmod(folder_.path().c_str(), 0500);
+    ScopedFolderVariable variable(folder_.path().string().c_str());
+    if (const auto allowWriting = testsupport::system::ForbidWriting(folder_.path())) {
         EXPECT_EQ(Receive(raster), 0u);
-        ::chmod(folder_.path().c_str(), 0700);
+        allowWriting();
     }
     raster.desc.stride = 11;
     EXPECT_EQ(Receive(raster), 0u);
@@ -122,18 +115,17 @@ TEST_F(Relay3, PrintsSizeValuesAndChecksumWithoutAFolder) {
 // The whole road with the real resampler and receiver: a graphic document from
 // its double, fitted by RelayFile into 30 x 20 and stored by relay3.
 TEST_F(Relay3, RelayFileStoresTheFittedPicture) {
-    const std::string order = testsupport::LibDir().string() + ":" + testsupport::DoublesDir().string();
-    testsupport::ScopedSearchPath search(order);
+    testsupport::ScopedSearchPath search(std::vector{testsupport::LibDir(), testsupport::DoublesDir()});
     testsupport::DoubleModule graphic(siblings::graphic::kFile);
     graphic.control().width = 300;
     graphic.control().height = 100;
     const auto document = folder_ / "picture.qgf";
     testsupport::WriteFile(document, {1});
     const testsupport::TempDir output;
-    ScopedFolderVariable variable(output.path().c_str());
+    ScopedFolderVariable variable(output.path().string().c_str());
     ImageIO io(nullptr, Services::Default());
     const int32_t size[2] = {30, 20};
-    ASSERT_EQ(CallSlot<RelayFileFn>(&io, kSlotRelayFile, document.c_str(), size, 0, 0, 0, 0), 1);
+    ASSERT_EQ(CallSlot<RelayFileFn>(&io, kSlotRelayFile, document.string().c_str(), size, 0, 0, 0, 0), 1);
     const std::vector<uint8_t> bmp = testsupport::ReadFile(output / "relay-1.bmp");
     ASSERT_EQ(bmp.size(), 54u + 92u * 20u);
     EXPECT_EQ(Le32(bmp, 18), 30u);

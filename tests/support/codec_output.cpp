@@ -15,7 +15,7 @@ std::optional<CodecOutput> Collect(CodecImage& codec, RowOrder order) {
 
 std::optional<CodecOutput> DecodeFile(const std::filesystem::path& path, RowOrder order) {
     auto codec = CreateCodecImage();
-    if (!codec || !codec->DecodeImage(path.c_str())) return std::nullopt;
+    if (!codec || !codec->DecodeImage(path.string().c_str())) return std::nullopt;
     if (order == RowOrder::BottomFirst) codec->SetTopDownBottomUp(1);
     return Collect(*codec, order);
 }
@@ -29,7 +29,7 @@ std::optional<CodecOutput> DecodeBytes(const std::vector<uint8_t>& bytes, uint32
 std::optional<BITMAPINFOHEADER> DecodeHeader(const std::filesystem::path& path) {
     auto codec = CreateCodecImage();
     BITMAPINFO info{};
-    if (!codec || !codec->DecodeImageHeader(path.c_str()) || !codec->GetBITMAPINFO(&info)) return std::nullopt;
+    if (!codec || !codec->DecodeImageHeader(path.string().c_str()) || !codec->GetBITMAPINFO(&info)) return std::nullopt;
     return info.bmiHeader;
 }
 

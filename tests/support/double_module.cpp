@@ -1,20 +1,19 @@
 #include "double_module.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <stdexcept>
 
+#include "system.h"
 #include "test_support.h"
 
 namespace testsupport {
 
 DoubleModule::DoubleModule(const std::string& familyName) {
     const std::string stem = familyName.substr(0, familyName.rfind('.'));
-    const auto path = DoublesDir() / (stem + ".so");
-    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto path = DoublesDir() / (stem + kModuleSuffix);
+    library_ = system::OpenLibrary(path);
     if (!library_) throw std::runtime_error("cannot load double " + path.string());
-    auto* get = reinterpret_cast<doubles::DoubleControlFn*>(dlsym(library_, doubles::kControlExport));
+    auto* get = reinterpret_cast<doubles::DoubleControlFn*>(system::LibrarySymbol(library_, doubles::kControlExport));
     if (!get) throw std::runtime_error("double without control block: " + path.string());
     control_ = get();
     *control_ = doubles::Control{};
@@ -25,7 +24,7 @@ DoubleModule::DoubleModule(const std::string& familyName) {
 }
 
 DoubleModule::~DoubleModule() {
-    if (library_) dlclose(library_);
+    if (library_) system::CloseLibrary(library_);
 }
 
 void DoubleModule::SetResult(int slot, int32_t result) {

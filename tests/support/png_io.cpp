@@ -75,7 +75,7 @@ bool WriteFrom(std::FILE* file, const PngImage& image, std::vector<png_bytep>& r
 }  // namespace
 
 std::optional<PngImage> ReadPng(const std::filesystem::path& path) {
-    const File file(std::fopen(path.c_str(), "rb"));
+    const File file(std::fopen(path.string().c_str(), "rb"));
     if (!file) return std::nullopt;
     PngImage image;
     std::vector<png_bytep> rows;
@@ -90,7 +90,7 @@ bool WritePng(const std::filesystem::path& path, const PngImage& image) {
     std::vector<png_bytep> rows(image.height);
     for (uint32_t y = 0; y < image.height; ++y)
         rows[y] = const_cast<png_bytep>(image.Pixel(0, y));
-    const File file(std::fopen(path.c_str(), "wb"));
+    const File file(std::fopen(path.string().c_str(), "wb"));
     return file && WriteFrom(file.get(), image, rows) && std::fflush(file.get()) == 0;
 }
 

@@ -1,14 +1,13 @@
 #include "stderr_capture.h"
 
-#include <unistd.h>
+#include <utility>
+
+#include "system.h"
 
 namespace testsupport {
 
 StderrCapture::StderrCapture() : file_(std::tmpfile()) {
-    if (!file_) return;
-    std::fflush(stderr);
-    saved_ = ::dup(STDERR_FILENO);
-    ::dup2(::fileno(file_), STDERR_FILENO);
+    if (file_) restore_ = system::RedirectStderr(file_);
 }
 
 StderrCapture::~StderrCapture() {
@@ -26,11 +25,7 @@ std::string StderrCapture::Finish() {
 }
 
 void StderrCapture::Restore() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-    saved_ = -1;
+    if (restore_) std::exchange(restore_, nullptr)();
 }
 
 }  // namespace testsupport

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace testsupport {
@@ -20,7 +21,7 @@ private:
     void Restore();
 
     std::FILE* file_;
-    int saved_ = -1;
+    std::function<void()> restore_;
 };
 
 }  // namespace testsupport

@@ -1,11 +1,11 @@
 #include "test_support.h"
 
-#include <dlfcn.h>
-
-#include <cstdlib>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
+#include <utility>
+
+#include "system.h"
 
 namespace testsupport {
 
@@ -16,41 +16,45 @@ std::filesystem::path DoublesDir() { return IMAGEIO3_TEST_DOUBLES_DIR; }
 std::filesystem::path NoExportDir() { return DoublesDir() / "noexport"; }
 std::filesystem::path EmptyDir() { return DoublesDir() / "empty"; }
 
-ScopedSearchPath::ScopedSearchPath(const std::filesystem::path& folder) {
-    if (const char* old = std::getenv("LD_LIBRARY_PATH")) {
-        previous_ = old;
-        hadPrevious_ = true;
-    }
-    ::setenv("LD_LIBRARY_PATH", folder.c_str(), 1);
-}
+ScopedSearchPath::ScopedSearchPath(const std::filesystem::path& folder) : undo_(system::SearchFirst({folder})) {}
 
-ScopedSearchPath::~ScopedSearchPath() {
-    if (hadPrevious_)
-        ::setenv("LD_LIBRARY_PATH", previous_.c_str(), 1);
-    else
-        ::unsetenv("LD_LIBRARY_PATH");
-}
+ScopedSearchPath::ScopedSearchPath(const std::vector<std::filesystem::path>& folders)
+    : undo_(system::SearchFirst(folders)) {}
+
+ScopedSearchPath::~ScopedSearchPath() { undo_(); }
 
 MessageCapture::MessageCapture()
     : previous_(platform::SetMessageSink([this](const char* text) { messages_.emplace_back(text); })) {}
 
 MessageCapture::~MessageCapture() { platform::SetMessageSink(std::move(previous_)); }
 
-bool ResidentInProcess(const std::filesystem::path& library) {
-    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle) dlclose(handle);
-    return handle != nullptr;
-}
+bool ResidentInProcess(const std::filesystem::path& library) { return system::IsResident(library); }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "imageio3-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
+TempDir::TempDir() : path_(system::MakeTempDir()) {}
 
 TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+DibMemory::DibMemory(const std::vector<uint8_t>& bytes) : free_(system::MakeDibHandle(&bytes, handle_)) {}
+
+DibMemory DibMemory::Empty() {
+    DibMemory memory;
+    memory.free_ = system::MakeDibHandle(nullptr, memory.handle_);
+    return memory;
+}
+
+DibMemory::DibMemory(DibMemory&& other) noexcept
+    : handle_(std::exchange(other.handle_, imageio3::DibHandle{})), free_(std::exchange(other.free_, [] {})) {}
+
+ScopedPipe::ScopedPipe(const TempDir& dir) : remove_(system::MakePipe(dir.path(), path_)) {}
+
+std::vector<std::string> Listing(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {

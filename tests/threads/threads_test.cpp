@@ -87,7 +87,7 @@ public:
         request.size = sizeof request;
         request.depthMode = depthMode;
         header = {};
-        return io_.Call<OpenFn>(kSlotOpen, path.c_str(), &request, int32_t{1}, &header);
+        return io_.Call<OpenFn>(kSlotOpen, path.string().c_str(), &request, int32_t{1}, &header);
     }
     int32_t Read(Delivery delivery, Raster& raster, Raster* alpha = nullptr) const {
         ReadRequest request{};
@@ -103,7 +103,7 @@ public:
         request.yResolutionNumerator = 300;
         request.yResolutionDenominator = 1;
         request.quality = 85;
-        return io_.Call<SaveFileFn>(kSlotSaveFile, path.c_str(), &raster, int32_t{1}, &request);
+        return io_.Call<SaveFileFn>(kSlotSaveFile, path.string().c_str(), &raster, int32_t{1}, &request);
     }
     // The encoded bytes decoded again, whatever their type, into *decoded.
     int32_t EncodeAndDecode(int32_t type, const ImageDesc& raster, ImageDesc** decoded) const {

@@ -1,4 +1,4 @@
-// Packed DIBs built byte by byte, held in a DibBlock the way a host passes them.
+// Packed DIBs built byte by byte, for a DIB memory block (testsupport::DibMemory).
 #pragma once
 
 #include <cstdint>
@@ -52,11 +52,5 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
-// The handle of a block over the bytes, which must outlive it.
-struct DibHolder {
-    explicit DibHolder(std::vector<uint8_t>& bytes) : block{bytes.data(), bytes.size()} {}
-    imageio3::DibHandle handle() { return &block; }
-    imageio3::DibBlock block;
-};
 
 }  // namespace writingtest

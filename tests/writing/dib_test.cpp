@@ -16,7 +16,7 @@ using namespace imageio3;
 using testsupport::CodecScript;
 using testsupport::ScriptedServices;
 using writingtest::DibBytes;
-using writingtest::DibHolder;
+using testsupport::DibMemory;
 
 constexpr uint8_t kUntouched = 0xEE;
 
@@ -42,7 +42,7 @@ std::vector<uint8_t> Pixel(const uint8_t* p) { return {p[0], p[1], p[2]}; }
 class DibConversion : public testing::Test {
 protected:
     int32_t Convert(DibBytes& dib, ImageDesc* raster) {
-        DibHolder holder(dib.bytes());
+        DibMemory holder(dib.bytes());
         return DibToRaster(holder.handle(), raster);
     }
     CodecScript script_;
@@ -262,11 +262,10 @@ TEST_F(DibConversion, BlocksThatDoNotHoldTheirPictureFailSilently) {
 TEST_F(DibConversion, AHandleWithoutDataOrRasterFails) {
     ImageDesc query{};
     EXPECT_EQ(DibToRaster(nullptr, &query), 0);
-    DibBlock empty{nullptr, 100};
-    EXPECT_EQ(DibToRaster(&empty, &query), 0);
+    EXPECT_EQ(DibToRaster(testsupport::DibMemory::Empty().handle(), &query), 0);
     DibBytes dib;
     dib.InfoHeader(2, 2, 24).Fill(16, 0);
-    DibHolder holder(dib.bytes());
+    DibMemory holder(dib.bytes());
     EXPECT_EQ(DibToRaster(holder.handle(), nullptr), 0);
 }
 
@@ -275,7 +274,7 @@ TEST_F(DibConversion, DibToFileSavesTheConvertedPicture) {
     DibBytes dib;
     dib.InfoHeader(3, 2, 24).Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 0xCC, 0xCC, 0xCC});
     dib.Bytes({11, 12, 13, 14, 15, 16, 17, 18, 19, 0xDD, 0xDD, 0xDD});
-    DibHolder holder(dib.bytes());
+    DibMemory holder(dib.bytes());
     ASSERT_EQ(DibToFile(services_, "out.jpg", holder.handle(), 72, 96), 1);
     EXPECT_EQ(script_.lastPath, "out.jpg");
     EXPECT_EQ(script_.encodedBits,
@@ -303,7 +302,7 @@ TEST_F(DibConversion, DibToFileFailures) {
         SCOPED_TRACE(c.name);
         CodecScript script;
         script.encodeImage = c.encoder;
-        DibHolder holder(c.dib->bytes());
+        DibMemory holder(c.dib->bytes());
         EXPECT_EQ(DibToFile(ScriptedServices(script), c.path, holder.handle(), 300, 300), 0);
         EXPECT_EQ(script.objectsAlive, 0);
     }

@@ -2,6 +2,7 @@
 
 #include "dib_block.h"
 #include "test_raster.h"
+#include "test_support.h"
 #include "interchange/dib.h"
 #include "interchange/save_file.h"
 
@@ -11,7 +12,7 @@ int32_t SaveCase(const imageio3::Services& services, const ResolutionCase& c, co
     if (c.entry == Entry::DibToFile) {
         DibBytes dib;
         dib.InfoHeader(kCaseWidth, kCaseHeight, 24).Fill(12 * kCaseHeight, 0x40);
-        DibHolder holder(dib.bytes());
+        testsupport::DibMemory holder(dib.bytes());
         return imageio3::DibToFile(services, path.c_str(), holder.handle(), static_cast<int32_t>(c.xNum),
                                    static_cast<int32_t>(c.yNum));
     }

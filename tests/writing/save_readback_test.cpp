@@ -1,8 +1,6 @@
 // Saves through the real codec, read back by the libraries themselves, and the
 // guarantee that a failed save leaves an existing file as it was.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "protocol/loader.h"
 #include "protocol/sibling_slots.h"
 #include "file_readers.h"
+#include "real_codec_save.h"
 #include "memory_slots.h"
 #include "resolution_cases.h"
 #include "save_case.h"
@@ -23,36 +22,17 @@
 namespace {
 
 using namespace imageio3;
+using writingtest::Gradient;
+using writingtest::RealCodecSave;
+using writingtest::Request;
 using writingtest::TestRaster;
 namespace fs = std::filesystem;
-
-SaveRequest Request(uint8_t quality = 90) {
-    SaveRequest request{};
-    request.xResolutionNumerator = 300;
-    request.xResolutionDenominator = 1;
-    request.yResolutionNumerator = 300;
-    request.yResolutionDenominator = 1;
-    request.quality = quality;
-    return request;
-}
-
-// A smooth picture, so that a JPEG save is measured on content it is made for.
-TestRaster Gradient(int32_t width, int32_t height) {
-    TestRaster raster(width, height);
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            raster.at(y, x * 3 + 0) = static_cast<uint8_t>(x * 255 / width);
-            raster.at(y, x * 3 + 1) = static_cast<uint8_t>(y * 255 / height);
-            raster.at(y, x * 3 + 2) = static_cast<uint8_t>(128 + 100 * std::sin((x + y) / 9.0));
-        }
-    return raster;
-}
 
 // The file decoded by the codec, as top-down 24-bit rows of width x 3 bytes.
 std::optional<std::vector<uint8_t>> Reopen(const fs::path& path, int32_t width, int32_t height) {
     auto codec = CreateCodecImage(0);
     BITMAPINFO info{};
-    if (!codec || !codec->DecodeImage(path.c_str()) || !codec->GetBITMAPINFO(&info)) return std::nullopt;
+    if (!codec || !codec->DecodeImage(path.string().c_str()) || !codec->GetBITMAPINFO(&info)) return std::nullopt;
     const auto& h = info.bmiHeader;
     if (h.biWidth != width || std::abs(h.biHeight) != height || h.biBitCount != 24) return std::nullopt;
     std::vector<uint8_t> dib(codec->GetImgBitsBufSize());
@@ -83,19 +63,6 @@ double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     const double mse = squared / static_cast<double>(a.size());
     return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);
 }
-
-class RealCodecSave : public testing::Test {
-protected:
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_.path())) names.push_back(entry.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    testsupport::TempDir dir_;
-    Services services_ = Services::Default();
-};
 
 struct Reader {
     const char* extension;
@@ -140,7 +107,7 @@ TEST_F(RealCodecSave, LosslessFormatsReopenWithIdenticalPixels) {
         TestRaster raster(37, 23, 0, 5);  // odd width: padding on both layouts
         SaveRequest request = Request();
         const auto path = dir_ / (std::string("round.") + extension);
-        ASSERT_EQ(SaveFile(services_, path.c_str(), &raster.desc, 1, &request), 1);
+        ASSERT_EQ(SaveFile(services_, path.string().c_str(), &raster.desc, 1, &request), 1);
         const auto reopened = Reopen(path, 37, 23);
         ASSERT_TRUE(reopened.has_value());
         EXPECT_EQ(*reopened, PixelBytes(raster));
@@ -154,7 +121,7 @@ TEST_F(RealCodecSave, JpegReopensCloseToTheOriginal) {
         SCOPED_TRACE(c.quality);
         SaveRequest request = Request(c.quality);
         const auto path = dir_ / ("q" + std::to_string(c.quality) + ".jpg");
-        ASSERT_EQ(SaveFile(services_, path.c_str(), &raster.desc, 1, &request), 1);
+        ASSERT_EQ(SaveFile(services_, path.string().c_str(), &raster.desc, 1, &request), 1);
         const auto reopened = Reopen(path, 96, 64);
         ASSERT_TRUE(reopened.has_value());
         const double psnr = Psnr(*reopened, PixelBytes(raster));
@@ -189,102 +156,24 @@ TEST_F(RealCodecSave, QualityAndMakerValuesReachTheJpegFile) {
     }
 }
 
-// Writes beyond `bytes` fail as on a full disk (EFBIG), for the scope's lifetime.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) : previousHandler_(signal(SIGXFSZ, SIG_IGN)) {
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    sighandler_t previousHandler_;
-};
-
 TEST_F(RealCodecSave, AFailedSaveLeavesTheExistingFileAsItWas) {
     const std::vector<uint8_t> old{'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's'};
     for (const char* name : {"keep.bmp", "keep.jpg", "keep.png"}) testsupport::WriteFile(dir_ / name, old);
     SaveRequest request = Request();
 
     TestRaster tooWide(70000, 1);  // beyond what a JPEG file can hold
-    EXPECT_EQ(SaveFile(services_, (dir_ / "keep.jpg").c_str(), &tooWide.desc, 1, &request), 0);
+    EXPECT_EQ(SaveFile(services_, (dir_ / "keep.jpg").string().c_str(), &tooWide.desc, 1, &request), 0);
     TestRaster picture(200, 200);
-    EXPECT_EQ(SaveFile(services_, (dir_ / "keep.png").c_str(), &picture.desc, 1, &request), 0);
-    {
-        const FileSizeLimit full(4096);  // the 120 KB BMP cannot be written
-        EXPECT_EQ(SaveFile(services_, (dir_ / "keep.bmp").c_str(), &picture.desc, 1, &request), 0);
-    }
-    EXPECT_EQ(SaveFile(services_, (dir_ / "missing" / "keep.bmp").c_str(), &picture.desc, 1, &request), 0);
+    EXPECT_EQ(SaveFile(services_, (dir_ / "keep.png").string().c_str(), &picture.desc, 1, &request), 0);
+    EXPECT_EQ(SaveFile(services_, (dir_ / "missing" / "keep.bmp").string().c_str(), &picture.desc, 1, &request), 0);
 
     for (const char* name : {"keep.bmp", "keep.jpg", "keep.png"}) EXPECT_EQ(testsupport::ReadFile(dir_ / name), old) << name;
     EXPECT_EQ(Files(), (std::vector<std::string>{"keep.bmp", "keep.jpg", "keep.png"}));
 
     // A save that succeeds replaces the file whole and leaves nothing beside it.
-    ASSERT_EQ(SaveFile(services_, (dir_ / "keep.bmp").c_str(), &picture.desc, 1, &request), 1);
+    ASSERT_EQ(SaveFile(services_, (dir_ / "keep.bmp").string().c_str(), &picture.desc, 1, &request), 1);
     EXPECT_EQ(fs::file_size(dir_ / "keep.bmp"), 54u + 600u * 200u);
     EXPECT_EQ(Files(), (std::vector<std::string>{"keep.bmp", "keep.jpg", "keep.png"}));
-}
-
-// The codec and the DICOM component replace a file the same way: the old file's
-// permissions stay, and a save that fails part way leaves the old file as it was.
-TEST_F(RealCodecSave, EverySaveKeepsTheReplacedFileAndItsPermissions) {
-    testsupport::ScopedSearchPath search(testsupport::LibDir());
-    constexpr rlim_t kLimit = 4096;
-    const std::vector<uint8_t> old{'o', 'l', 'd'};
-    const TestRaster picture = Gradient(200, 200);
-    SaveRequest request = Request();
-    for (const char* name : {"photo.jpg", "page.bmp", "page.tif", "scan.dcm"}) {
-        SCOPED_TRACE(name);
-        const auto path = dir_ / name;
-        testsupport::WriteFile(path, old);
-        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-        {
-            const FileSizeLimit full(kLimit);
-            EXPECT_EQ(SaveFile(services_, path.c_str(), &picture.desc, 1, &request), 0);
-        }
-        EXPECT_EQ(testsupport::ReadFile(path), old);
-
-        ASSERT_EQ(SaveFile(services_, path.c_str(), &picture.desc, 1, &request), 1);
-        EXPECT_GT(fs::file_size(path), kLimit) << "the failed save did not reach the limit";
-        EXPECT_EQ(static_cast<unsigned>(fs::status(path).permissions()), 0600u);
-    }
-    EXPECT_EQ(Files(), (std::vector<std::string>{"page.bmp", "page.tif", "photo.jpg", "scan.dcm"}));
-}
-
-// Every writer saves through a symbolic link into the file it names, and none
-// saves under a path that Open refuses.
-TEST_F(RealCodecSave, EverySaveWritesThroughALinkAndNoneUnderAPathOpenRefuses) {
-    testsupport::ScopedSearchPath search(testsupport::LibDir());
-    const TestRaster picture = Gradient(20, 10);
-    SaveRequest request = Request();
-    fs::create_directory(dir_ / "real");
-    for (const char* name : {"photo.jpg", "page.bmp", "page.tif", "scan.dcm"}) {
-        SCOPED_TRACE(name);
-        const auto file = dir_ / "real" / name;
-        testsupport::WriteFile(file, {'o', 'l', 'd'});
-        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-        fs::create_symlink(fs::path("real") / name, dir_ / name);
-        ASSERT_EQ(SaveFile(services_, (dir_ / name).c_str(), &picture.desc, 1, &request), 1);
-        EXPECT_TRUE(fs::is_symlink(dir_ / name));
-        EXPECT_GT(fs::file_size(file), 3u);
-        EXPECT_EQ(static_cast<unsigned>(fs::status(file).permissions()), 0600u);
-
-        const std::string folder = dir_.path().string() + "/";
-        const std::string path = folder + std::string(260 - folder.size() - std::strlen(name), 'x') + name;
-        ASSERT_EQ(path.size(), 260u);
-        EXPECT_EQ(SaveFile(services_, path.c_str(), &picture.desc, 1, &request), 0);
-        EXPECT_FALSE(fs::exists(path));
-    }
-    EXPECT_EQ(Files(), (std::vector<std::string>{"page.bmp", "page.tif", "photo.jpg", "real", "scan.dcm"}));
 }
 
 TEST_F(RealCodecSave, InMemoryRoundTripsKeepThePictureUpright) {
@@ -319,7 +208,7 @@ TEST_F(RealCodecSave, DicomSaveReopensThroughTheDicomComponent) {
     testsupport::ScopedSearchPath search(testsupport::LibDir());
     TestRaster raster(5, 3, 0, 40);
     const auto path = dir_ / "scan.dcm";
-    ASSERT_EQ(SaveFile(services_, path.c_str(), &raster.desc, 1, nullptr), 1);
+    ASSERT_EQ(SaveFile(services_, path.string().c_str(), &raster.desc, 1, nullptr), 1);
 
     const auto component = ComponentRef::Load(dicom::kFile);
     ASSERT_TRUE(component);

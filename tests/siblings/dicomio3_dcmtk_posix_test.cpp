@@ -1,36 +1,18 @@
-// With DCMTK loaded by the process itself: the module, which stays loaded once it
+// With DCMTK loaded by the process itself, as shared libraries the module shares
+// on POSIX: the module, which stays loaded once it
 // has been, keeps its registrations in DCMTK across every release, registers
 // again what the process took away, and leaves what the process registered itself.
 #include <gtest/gtest.h>
 
 #include "dcmtk/config/osconfig.h"
-#include "dcmtk/dcmdata/dccodec.h"
 #include "dcmtk/dcmimage/diregist.h"  // colour support of this process, as DCMTK programs register it
-#include "dcmtk/dcmimgle/diregbas.h"
 #include "dcmtk/dcmjpeg/djdecode.h"
-#include "dcmtk/oflog/oflog.h"
+#include "dcmtk_state.h"
 #include "dicom_client.h"
 #include "dicom_fixtures.h"
 
 namespace testsupport {
 namespace {
-
-struct DcmtkState {
-    bool jpeg;
-    bool jpegLs;
-    bool rle;
-    const DiRegisterBase* colour;
-    int logLevel;
-    bool operator==(const DcmtkState&) const = default;
-};
-
-DcmtkState CurrentState() {
-    const auto decodes = [](E_TransferSyntax from) {
-        return static_cast<bool>(DcmCodecList::canChangeCoding(from, EXS_LittleEndianExplicit));
-    };
-    return {decodes(EXS_JPEGProcess14SV1), decodes(EXS_JPEGLSLossless), decodes(EXS_RLELossless),
-            DiRegisterBase::Pointer, static_cast<int>(OFLog::getLogger("dcmtk").getLogLevel())};
-}
 
 DcmtkState OpenedAndReleased(const char* file) {
     DicomClient client;
