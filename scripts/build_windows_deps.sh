@@ -27,7 +27,7 @@ packages=(
 sources=(
   zlib libjpeg-turbo libpng1.6 giflib libexif
   xz-utils libzstd libwebp libdeflate jbigkit lerc tiff
-  zimg dcmtk googletest lcms2 openjpeg2 libde265 dav1d libheif
+  zimg dcmtk googletest lcms2 openjpeg2 libde265 dav1d x265 aom libheif
 )
 
 # Autoconf projects get the same compilers and flags as the toolchain gives CMake.
@@ -275,14 +275,28 @@ EOF
   ninja -C "$work/build/dav1d" -j "$jobs" install
 }
 
+# The encoders serve the tests, which make their HEIF and AVIF pictures; plain C
+# without the assembly is fast enough for those.
+build_x265() {
+  enter x265
+  cd source
+  cmake_install x265 -DENABLE_SHARED=OFF -DENABLE_CLI=OFF -DENABLE_ASSEMBLY=OFF
+}
+
+build_aom() {
+  enter aom
+  cmake_install aom -DENABLE_TESTS=0 -DENABLE_EXAMPLES=0 -DENABLE_TOOLS=0 -DENABLE_DOCS=0 \
+    -DCONFIG_AV1_DECODER=0 -DAOM_TARGET_CPU=generic
+}
+
 build_libheif() {
   enter libheif
   cmake_install libheif \
-    -DWITH_LIBDE265=ON -DWITH_DAV1D=ON -DWITH_AOM_DECODER=OFF -DWITH_AOM_ENCODER=OFF \
-    -DWITH_X265=OFF -DWITH_RAV1E=OFF -DWITH_SvtEnc=OFF -DWITH_EXAMPLES=OFF \
+    -DWITH_LIBDE265=ON -DWITH_DAV1D=ON -DWITH_AOM_DECODER=OFF -DWITH_AOM_ENCODER=ON \
+    -DWITH_X265=ON -DWITH_RAV1E=OFF -DWITH_SvtEnc=OFF -DWITH_EXAMPLES=OFF \
     -DWITH_GDK_PIXBUF=OFF -DENABLE_PLUGIN_LOADING=OFF -DBUILD_TESTING=OFF \
     -DWITH_DEFLATE_HEADER_COMPRESSION=ON
-  expect_in_pc libheif.pc libde265 dav1d
+  expect_in_pc libheif.pc libde265 dav1d x265 aom
 }
 
 # step FUNCTION: runs FUNCTION with its output in a log, which is shown if it fails.
@@ -308,7 +322,7 @@ build_all() {
   dcmtk=$!
   (
     for lib in libjpeg_turbo libpng giflib libexif xz_utils libzstd libwebp libdeflate jbigkit \
-               lerc tiff zimg googletest lcms2 openjpeg2 libde265 dav1d libheif; do
+               lerc tiff zimg googletest lcms2 openjpeg2 libde265 dav1d x265 aom libheif; do
       step "build_$lib"
     done
   ) &
