@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks the include graph against the layer order, then builds everything in every
 # build (optimised and AddressSanitizer + UBSan, each for x86-64 and for 32-bit x86,
-# and ThreadSanitizer for x86-64) and runs the whole test suite in each; last,
-# installs the optimised build and packages it (scripts/check_install.sh).
+# and ThreadSanitizer for x86-64) and runs the whole test suite in each; installs the
+# optimised build and packages it (scripts/check_install.sh); last, builds for 32-bit
+# Windows, with the dependencies scripts/build_windows_deps.sh builds once, and runs
+# its suite under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --i386
@@ -14,3 +16,8 @@ for preset in default asan tsan linux-i386 linux-i386-asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 bash scripts/check_install.sh build/default
+bash scripts/build_windows_deps.sh
+source scripts/wine_env.sh
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+ctest --preset windows -j "$jobs"
