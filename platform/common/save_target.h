@@ -42,6 +42,26 @@ struct ExistingTarget {
 // None when the file may be replaced.
 SaveRefusal Judge(const ExistingTarget& existing);
 
+// A pending file that keeps the reason its last step failed.
+class RefusingPendingFile : public PendingFile {
+public:
+    SaveRefusal refusal() const override { return refusal_; }
+
+protected:
+    // `ok`, with `otherwise` kept as the reason when it is false.
+    bool Settle(bool ok, SaveRefusal otherwise) {
+        refusal_ = ok ? SaveRefusal::None : otherwise;
+        return ok;
+    }
+    Published Fail(SaveRefusal refusal) {
+        refusal_ = refusal;
+        return Published::Failed;
+    }
+
+private:
+    SaveRefusal refusal_ = SaveRefusal::None;
+};
+
 // The system's temporary file beside `target`, under the rules above; null, with
 // the reason, when the save is refused. PendingFile::Beside and ReplaceFile stand
 // on it (pending_file.cpp).

@@ -55,7 +55,7 @@ ExistingTarget Examine(int fd, const std::string& path, const struct stat& exist
     return target;
 }
 
-class PosixPendingFile final : public PendingFile {
+class PosixPendingFile final : public detail::RefusingPendingFile {
 public:
     // The temporary name is short whatever the length of the target's, so a
     // target of the longest name still gets one.
@@ -106,12 +106,10 @@ public:
         } catch (const std::bad_alloc&) {
             return Fail(SaveRefusal::ReplaceFailed);
         }
-        refusal_ = SaveRefusal::None;
+        Settle(true, SaveRefusal::None);
         SyncFolder(folder_);
         return Published::Done;
     }
-
-    SaveRefusal refusal() const override { return refusal_; }
 
 private:
     // The content on disk and the file closed, once; nothing is written after.
@@ -122,15 +120,6 @@ private:
         return finished_;
     }
 
-    bool Settle(bool ok, SaveRefusal otherwise) {
-        refusal_ = ok ? SaveRefusal::None : otherwise;
-        return ok;
-    }
-    Published Fail(SaveRefusal refusal) {
-        refusal_ = refusal;
-        return Published::Failed;
-    }
-
     std::string folder_;  // empty or ending in '/'
     std::string target_;
     std::string path_;
@@ -138,7 +127,6 @@ private:
     int fd_ = -1;
     bool named_ = false;     // the temporary name exists
     bool finished_ = false;  // synced and closed without error
-    SaveRefusal refusal_ = SaveRefusal::None;
 };
 
 }  // namespace

@@ -42,7 +42,7 @@ std::optional<detail::ExistingTarget> Examine(const std::wstring& path) {
     return target;
 }
 
-class Win32PendingFile final : public PendingFile {
+class Win32PendingFile final : public detail::RefusingPendingFile {
 public:
     // `target.folder` is empty or ends in a separator. A writer that writes by
     // name opens the temporary file while this object holds it.
@@ -99,11 +99,9 @@ public:
         } catch (const std::bad_alloc&) {
             return Fail(SaveRefusal::ReplaceFailed);
         }
-        refusal_ = SaveRefusal::None;
+        Settle(true, SaveRefusal::None);
         return Published::Done;
     }
-
-    SaveRefusal refusal() const override { return refusal_; }
 
 private:
     // The old file steps aside under a backup name until the new one has its name,
@@ -131,22 +129,12 @@ private:
         return finished_;
     }
 
-    bool Settle(bool ok, SaveRefusal otherwise) {
-        refusal_ = ok ? SaveRefusal::None : otherwise;
-        return ok;
-    }
-    Published Fail(SaveRefusal refusal) {
-        refusal_ = refusal;
-        return Published::Failed;
-    }
-
     std::string folder_;  // empty or ending in a separator
     std::string target_;
     std::string path_;
     detail::Handle file_;
     bool named_ = false;     // the temporary name exists
     bool finished_ = false;  // flushed and closed without error
-    SaveRefusal refusal_ = SaveRefusal::None;
 };
 
 // Where the last name of an ANSI path starts: after its last '\\' or '/', the
