@@ -3,7 +3,7 @@
 
 #include "protocol/component_base.h"
 #include "protocol/sibling_slots.h"
-#include "platform/thread_locals.h"
+#include "platform/stay_loaded.h"
 #include "zimg_scaler.h"
 
 namespace {
@@ -44,20 +44,11 @@ int32_t IMAGEIO3_SLOT SetTarget(ComponentBase* self, int32_t width, int32_t heig
 // the memory the caller handed over.
 int32_t IMAGEIO3_SLOT Resample(ComponentBase*, const ImageDesc* source, ImageDesc* destination) {
     if (!Usable(source) || !Usable(destination)) return 0;
-    // zimg keeps its last error in thread-local state.
-    bool scaled = false;
     try {
-        platform::RunWithOwnThreadLocals([&] {
-            try {
-                scaled = resample3::Scale(PlaneOf(*source), PlaneOf(*destination));
-            } catch (...) {
-                scaled = false;
-            }
-        });
+        return resample3::Scale(PlaneOf(*source), PlaneOf(*destination)) ? 1 : 0;
     } catch (...) {
         return 0;
     }
-    return scaled ? 1 : 0;
 }
 
 const imageio3::Slot kTable[resample::kSlotCount] = {
@@ -70,9 +61,13 @@ const imageio3::Slot kTable[resample::kSlotCount] = {
 
 Resampler::Resampler(imageio3::ModuleHandle module) { imageio3::InitComponent(*this, kTable, module); }
 
+// zimg keeps its last error in thread-local state.
+void StayResident() { platform::StayLoadedForThreadLocals(reinterpret_cast<const void*>(&StayResident)); }
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) ComponentBase* CreateClassOnce(imageio3::ModuleHandle module) {
     if (!module) return nullptr;
+    StayResident();
     return new (std::nothrow) Resampler(module);
 }

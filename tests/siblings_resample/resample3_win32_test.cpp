@@ -1,9 +1,9 @@
-// resample3.dll holds thread-local state in zimg: its scaling keeps that state
-// from holding the DLL, so the last release unloads it, as it unloads every other
-// module, and no host thread's end has to.
+// resample3.dll holds thread-local state in zimg, which holds the DLL loaded until
+// each thread that scaled has ended: the DLL stays loaded once it has been, so no
+// host thread's end unloads it, which would deadlock.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <thread>
 #include <vector>
 
 #include "protocol/loader.h"
@@ -14,20 +14,22 @@ namespace {
 
 namespace resample = imageio3::siblings::resample;
 
-TEST(Resample3Module, TheLastReleaseAfterAScalingUnloadsIt) {
+TEST(Resample3Module, AThreadThatScaledEndsAfterTheLastRelease) {
     testsupport::ScopedSearchPath search(testsupport::LibDir());
     std::vector<uint8_t> from(8 * 6 * 3, 0x40), to(4 * 3 * 3, 0);
-    imageio3::ImageDesc source{0, 8, 6, 24, 1, 24, from.data()};
-    imageio3::ImageDesc destination{0, 4, 3, 12, 1, 24, to.data()};
-    {
+    int32_t scaled = -1;
+    std::thread([&] {
+        imageio3::ImageDesc source{0, 8, 6, 24, 1, 24, from.data()};
+        imageio3::ImageDesc destination{0, 4, 3, 12, 1, 24, to.data()};
         const imageio3::ComponentRef resampler = imageio3::ComponentRef::Load(resample::kFile);
-        ASSERT_TRUE(resampler);
+        if (!resampler) return;
         int32_t width = 0, height = 0;
-        ASSERT_EQ(resampler.Call<resample::SetTargetFn>(resample::kSetTarget, 4, 3, int32_t{0}, &width, &height), 1);
-        ASSERT_EQ(resampler.Call<resample::ResampleFn>(resample::kResample, &source, &destination), 1);
-    }
+        resampler.Call<resample::SetTargetFn>(resample::kSetTarget, 4, 3, int32_t{0}, &width, &height);
+        scaled = resampler.Call<resample::ResampleFn>(resample::kResample, &source, &destination);
+    }).join();
+    EXPECT_EQ(scaled, 1);
     EXPECT_EQ(to, std::vector<uint8_t>(to.size(), 0x40));
-    EXPECT_FALSE(testsupport::ResidentInProcess(testsupport::LibDir() / "resample3.dll"));
+    EXPECT_TRUE(testsupport::ResidentInProcess(testsupport::LibDir() / "resample3.dll"));
 }
 
 }  // namespace

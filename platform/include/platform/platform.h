@@ -2,11 +2,11 @@
 // operating system, and it uses nothing but the OS and the contract
 // (imageio3/*.h). Every layer above and every sibling reaches modules, page
 // memory, DIB blocks, files and messages through here, or through the stateless
-// calls beside it (mapped_file.h, pending_file.h, huge_pages.h, thread_locals.h,
-// stay_loaded.h, metafile_player.h) that the codec and the siblings link on their
-// own. Nothing here names an OS type, so each system has its own implementation
-// under one interface: posix/ for Linux, win32/ for Windows, beside the rules and
-// code all of them share in common/.
+// calls beside it (mapped_file.h, pending_file.h, huge_pages.h, stay_loaded.h,
+// metafile_player.h) that the codec and the siblings link on their own. Nothing
+// here names an OS type, so each system has its own implementation under one
+// interface: posix/ for Linux, win32/ for Windows, beside the rules and code all of
+// them share in common/.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// A module that, once loaded, stays until the process ends.
+// Modules that, once loaded, stay until the process ends.
 #pragma once
 
 namespace platform {
@@ -8,5 +8,13 @@ namespace platform {
 // the module is linked for that (-z nodelete) and this does nothing; on Windows
 // the module pins itself.
 void StayLoaded(const void* code);
+
+// For a module whose libraries keep thread_local state with destructors. On
+// Windows libstdc++ holds such a DLL loaded until every thread that touched the
+// state has ended, and the last release, at a host thread's end, would unload the
+// DLL inside that thread's exit, which deadlocks: there the module stays loaded
+// until the process ends. POSIX unloads such a module after the thread's end, and
+// this does nothing.
+void StayLoadedForThreadLocals(const void* code);
 
 }  // namespace platform

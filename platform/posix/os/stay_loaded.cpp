@@ -4,4 +4,6 @@ namespace platform {
 
 void StayLoaded(const void*) {}
 
+void StayLoadedForThreadLocals(const void*) {}
+
 }  // namespace platform

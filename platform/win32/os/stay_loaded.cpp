@@ -10,4 +10,9 @@ void StayLoaded(const void* code) {
                        static_cast<LPCSTR>(code), &module);
 }
 
+// Running the scaling on threads of the module's own, which end while it is still
+// held, crashes instead: the threads library frees thread-local storage at such a
+// thread's end before libstdc++ has destroyed what lives there.
+void StayLoadedForThreadLocals(const void* code) { StayLoaded(code); }
+
 }  // namespace platform
