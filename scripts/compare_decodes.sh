@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Decodes the corpus with the 64-bit Linux build (build/default) and the Windows
 # build under Wine (build/windows) and compares the pixels of every file both
-# decode: identical RGBA, except WMF, which libwmf and GDI draw each their own
-# way and which the corpus compares by eye (the PNGs are left in the folder).
+# decode: identical RGBA, except WMF, which our cairo device and GDI draw each
+# their own way and which the corpus compares by eye (the PNGs are left in the
+# folder).
 # Usage: scripts/compare_decodes.sh [FOLDER]
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
