@@ -10,14 +10,22 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --i386
 python3 scripts/check_layers.py
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))  # at most 8 jobs
+timings=()
+build_and_test() {
+  local started=$SECONDS
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+  ctest --preset "$1" -j "$jobs"
+  timings+=("$1: $((SECONDS - started)) s")
+}
 for preset in default asan tsan linux-i386 linux-i386-asan; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  build_and_test "$preset"
 done
 bash scripts/check_install.sh build/default
+started=$SECONDS
 bash scripts/build_windows_deps.sh
+timings+=("windows dependencies: $((SECONDS - started)) s")
 source scripts/wine_env.sh
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
-ctest --preset windows -j "$jobs"
+build_and_test windows
+printf 'time per build (configure, build, test):\n'
+printf '  %s\n' "${timings[@]}"
