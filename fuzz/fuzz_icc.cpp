@@ -11,12 +11,14 @@
 
 namespace {
 
-constexpr std::array<imgcodec::IccSource, 4> kSources{imgcodec::IccSource::Grey, imgcodec::IccSource::Rgb,
-                                                     imgcodec::IccSource::Cmyk, imgcodec::IccSource::CmykInverted};
+constexpr std::array<imgcodec::IccSource, 5> kSources{imgcodec::IccSource::Grey, imgcodec::IccSource::Rgb,
+                                                     imgcodec::IccSource::Cmyk, imgcodec::IccSource::CmykInverted,
+                                                     imgcodec::IccSource::Cmyk16};
 
 void ConvertThrough(std::span<const uint8_t> profile) {
-    std::array<uint8_t, 64 * 4> samples{};
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 37);
+    // Enough for 64 pixels of the widest source, four 16-bit samples.
+    std::array<uint16_t, 64 * 4> samples{};
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint16_t>(i * 9973);
     std::array<uint8_t, 64 * 3> converted{};
     for (const auto source : kSources) {
         const imgcodec::IccTransform transform(profile, source);

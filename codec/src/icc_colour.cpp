@@ -39,11 +39,12 @@ struct SourceFormat {
     cmsUInt32Number format;
 };
 
-constexpr std::array<SourceFormat, 4> kSourceFormats{{
+constexpr std::array<SourceFormat, 5> kSourceFormats{{
     {IccSource::Grey, cmsSigGrayData, kGreyInBgr},
     {IccSource::Rgb, cmsSigRgbData, TYPE_BGR_8},
     {IccSource::Cmyk, cmsSigCmykData, TYPE_CMYK_8},
     {IccSource::CmykInverted, cmsSigCmykData, TYPE_CMYK_8_REV},
+    {IccSource::Cmyk16, cmsSigCmykData, TYPE_CMYK_16},
 }};
 
 const SourceFormat& FormatOf(IccSource source) {
@@ -58,6 +59,15 @@ bool DescribesDevice(cmsHPROFILE profile) {
     const cmsProfileClassSignature kind = cmsGetDeviceClass(profile);
     return kind == cmsSigInputClass || kind == cmsSigDisplayClass || kind == cmsSigOutputClass ||
            kind == cmsSigColorSpaceClass;
+}
+
+// A profile holds at least its 128-byte header and the size that header
+// states; LittleCMS would read what is left of a cut one.
+bool Whole(std::span<const uint8_t> profile) {
+    constexpr size_t kHeader = 128;
+    if (profile.size() < kHeader) return false;
+    const uint32_t stated = uint32_t{profile[0]} << 24 | uint32_t{profile[1]} << 16 | uint32_t{profile[2]} << 8 | profile[3];
+    return stated <= profile.size();
 }
 
 bool IsThreeByte(IccSource source) { return source == IccSource::Grey || source == IccSource::Rgb; }
@@ -89,16 +99,27 @@ bool LeavesUnchanged(const IccTransform& transform, IccSource source) {
     return true;
 }
 
+// The profile opened, when it is whole and describes a device in the source's colours.
+Profile OpenFor(cmsContext context, std::span<const uint8_t> profile, IccSource source) {
+    if (!context || !Whole(profile) || profile.size() > UINT32_MAX) return nullptr;
+    Profile from(cmsOpenProfileFromMemTHR(context, profile.data(), static_cast<cmsUInt32Number>(profile.size())));
+    if (!from || !DescribesDevice(from.get()) || cmsGetColorSpace(from.get()) != FormatOf(source).space) return nullptr;
+    return from;
+}
+
 }  // namespace
 
 void IccTransform::Release::operator()(void* transform) const { cmsDeleteTransform(transform); }
 
+bool IccTransform::Suits(std::span<const uint8_t> profile, IccSource source) {
+    return OpenFor(Context(), profile, source) != nullptr;
+}
+
 IccTransform::IccTransform(std::span<const uint8_t> profile, IccSource source) {
     const cmsContext context = Context();
-    if (!context || profile.empty() || profile.size() > UINT32_MAX) return;
-    const Profile from(cmsOpenProfileFromMemTHR(context, profile.data(), static_cast<cmsUInt32Number>(profile.size())));
+    const Profile from = OpenFor(context, profile, source);
+    if (!from) return;
     const SourceFormat& format = FormatOf(source);
-    if (!from || !DescribesDevice(from.get()) || cmsGetColorSpace(from.get()) != format.space) return;
     const Profile srgb(cmsCreate_sRGBProfileTHR(context));
     if (!srgb) return;
     transform_.reset(cmsCreateTransformTHR(context, from.get(), format.format, srgb.get(), TYPE_BGR_8,
@@ -107,7 +128,7 @@ IccTransform::IccTransform(std::span<const uint8_t> profile, IccSource source) {
     if (transform_ && threeByte_ && LeavesUnchanged(*this, source)) transform_.reset();
 }
 
-void IccTransform::Convert(const uint8_t* from, uint8_t* to, size_t pixels) const {
+void IccTransform::Convert(const void* from, uint8_t* to, size_t pixels) const {
     cmsDoTransform(transform_.get(), from, to, static_cast<cmsUInt32Number>(pixels));
 }
 

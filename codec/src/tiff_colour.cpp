@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "tiff_profile.h"
+
 namespace imgcodec {
 namespace {
 
@@ -23,6 +25,22 @@ void ConvertCmyk(const ColourModel& model, const double* samples, size_t count, 
     for (size_t i = 0; i < count; ++i, samples += 4, rgb += 3) {
         const double paper = 1 - model.scale(samples[3]);
         for (int c = 0; c < 3; ++c) rgb[c] = (1 - model.scale(samples[c])) * paper;
+    }
+}
+
+// Inks through the file's profile, 16 bits a sample so that wide samples keep
+// their precision.
+void ConvertProfiledCmyk(const ColourModel& model, const double* samples, size_t count, double* rgb) {
+    constexpr size_t kBatch = 64;
+    std::array<uint16_t, kBatch * 4> inks;
+    std::array<uint8_t, kBatch * 3> bgr;
+    for (size_t done = 0; done < count; done += kBatch) {
+        const size_t pixels = std::min(kBatch, count - done);
+        for (size_t i = 0; i < pixels * 4; ++i)
+            inks[i] = static_cast<uint16_t>(model.scale(samples[done * 4 + i]) * 65535 + 0.5);
+        model.profile.Convert(inks.data(), bgr.data(), pixels);
+        for (size_t i = 0; i < pixels; ++i)
+            for (int c = 0; c < 3; ++c) rgb[(done + i) * 3 + c] = bgr[i * 3 + 2 - c] / 255.0;
     }
 }
 
@@ -79,10 +97,13 @@ void ConvertLab(const ColourModel& model, const double* samples, size_t count, d
 
 bool PrepareScaled(TIFF*, const TiffLayout&, ColourModel&) { return true; }
 
-bool PrepareInks(TIFF* tiff, const TiffLayout&, ColourModel&) {
+bool PrepareInks(TIFF* tiff, const TiffLayout&, ColourModel& model) {
     uint16_t inks = INKSET_CMYK;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inks);
-    return inks == INKSET_CMYK;
+    if (inks != INKSET_CMYK) return false;
+    const auto profile = EmbeddedTiffProfile(tiff);
+    if (IccTransform::Suits(profile, IccSource::Cmyk16)) model.inkProfile = profile;
+    return true;
 }
 
 // Colour maps of 8-bit values are read as such, as libtiff's RGBA reader does;
@@ -212,6 +233,12 @@ std::optional<ColourModel> ColourModelFor(TIFF* tiff, const TiffLayout& layout) 
         return model;
     }
     return std::nullopt;
+}
+
+void MakeProfileTransform(ColourModel& model) {
+    if (model.inkProfile.empty()) return;
+    model.profile = IccTransform(model.inkProfile, IccSource::Cmyk16);
+    if (model.profile) model.convert = ConvertProfiledCmyk;
 }
 
 }  // namespace imgcodec

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include <tiffio.h>
 
+#include "icc_colour.h"
 #include "tiff_layout.h"
 #include "tiff_sample_reader.h"
 
@@ -31,9 +33,17 @@ struct ColourModel {
     // CIE L*a*b*: how a and b are stored, and the matrix from the file's XYZ to linear sRGB.
     bool offsetChroma = false;
     double toRgb[3][3] = {};
+    // CMYK: an embedded profile that suits the inks, and its way to sRGB once made.
+    std::span<const uint8_t> inkProfile;
+    IccTransform profile;
 };
 
 // Null for an interpretation, sample kind or depth this codec does not read.
 std::optional<ColourModel> ColourModelFor(TIFF* tiff, const TiffLayout& layout);
+
+// Makes the ink profile's transform, which ColourModelFor leaves to the decode:
+// the routes ask for models too, and a transform is costly to make. Without one
+// (LittleCMS cannot make it) the inks convert as they do without a profile.
+void MakeProfileTransform(ColourModel& model);
 
 }  // namespace imgcodec

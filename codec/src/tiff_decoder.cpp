@@ -13,10 +13,11 @@
 namespace imgcodec {
 namespace {
 
-// Samples wider than 8 bits are the codec's own, so that they are rounded; then
-// whatever libtiff's RGBA reader reads; then the rest the codec can read.
+// Samples wider than 8 bits are the codec's own, so that they are rounded, and
+// so are inks with a profile; then whatever libtiff's RGBA reader reads; then
+// the rest the codec can read.
 constexpr std::array<TiffRoute, 3> kRoutes{{
-    {WideSamplesAccept, DecodeSamples},
+    {OwnSamplesAccept, DecodeSamples},
     {RgbaAccepts, DecodeRgba},
     {SamplesAccept, DecodeSamples},
 }};

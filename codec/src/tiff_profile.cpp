@@ -32,13 +32,19 @@ std::optional<IccSource> SourceOf(TIFF* tiff) {
 
 }  // namespace
 
-void ConvertTiffToSrgb(TIFF* tiff, DecodedImage& out) {
+std::span<const uint8_t> EmbeddedTiffProfile(TIFF* tiff) {
     uint32_t size = 0;
     void* data = nullptr;
-    if (!TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &size, &data) || !data) return;
+    if (!TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &size, &data) || !data) return {};
+    return {static_cast<const uint8_t*>(data), size};
+}
+
+void ConvertTiffToSrgb(TIFF* tiff, DecodedImage& out) {
+    const auto profile = EmbeddedTiffProfile(tiff);
+    if (profile.empty()) return;
     const auto source = SourceOf(tiff);
     if (!source) return;
-    IccTransform({static_cast<const uint8_t*>(data), size}, *source).ConvertRows(out);
+    IccTransform(profile, *source).ConvertRows(out);
 }
 
 }  // namespace imgcodec

@@ -20,7 +20,9 @@ bool RgbaAccepts(TIFF* tiff, const TiffLayout& layout);
 bool DecodeRgba(TIFF* tiff, const TiffLayout& layout, DecodedImage& out);
 
 bool SamplesAccept(TIFF* tiff, const TiffLayout& layout);
-bool WideSamplesAccept(TIFF* tiff, const TiffLayout& layout);
+// Samples wider than 8 bits, which the RGBA reader truncates, and inks with a
+// profile, which it converts without.
+bool OwnSamplesAccept(TIFF* tiff, const TiffLayout& layout);
 bool DecodeSamples(TIFF* tiff, const TiffLayout& layout, DecodedImage& out);
 
 }  // namespace imgcodec

@@ -1,10 +1,11 @@
 // The codec's own reading of a TIFF's samples, for the layouts libtiff's RGBA
-// reader does not read and for samples wider than 8 bits, which that reader
-// truncates: every integer width up to 32 bits, floats of 16, 24, 32 and 64
-// bits, contiguous or planar, strips or tiles. Each sample is reduced to 8 bits
-// by rounding; associated alpha is divided out first.
+// reader does not read, for samples wider than 8 bits, which that reader
+// truncates, and for inks with a profile: every integer width up to 32 bits,
+// floats of 16, 24, 32 and 64 bits, contiguous or planar, strips or tiles. Each
+// sample is reduced to 8 bits by rounding; associated alpha is divided out first.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "dib_output.h"
@@ -84,20 +85,27 @@ private:
     std::vector<uint16_t> samples_;
 };
 
-}  // namespace
-
-bool SamplesAccept(TIFF* tiff, const TiffLayout& layout) {
-    if (!SampleReaderFor(layout.kind, layout.bits)) return false;
-    const auto colour = ColourModelFor(tiff, layout);
-    return colour && TiffBlocks::Readable(tiff, layout, SamplesRead(layout, *colour).size());
+std::optional<ColourModel> ReadableColour(TIFF* tiff, const TiffLayout& layout) {
+    if (!SampleReaderFor(layout.kind, layout.bits)) return std::nullopt;
+    auto colour = ColourModelFor(tiff, layout);
+    if (!colour || !TiffBlocks::Readable(tiff, layout, SamplesRead(layout, *colour).size())) return std::nullopt;
+    return colour;
 }
 
-bool WideSamplesAccept(TIFF* tiff, const TiffLayout& layout) { return layout.bits > 8 && SamplesAccept(tiff, layout); }
+}  // namespace
+
+bool SamplesAccept(TIFF* tiff, const TiffLayout& layout) { return ReadableColour(tiff, layout).has_value(); }
+
+bool OwnSamplesAccept(TIFF* tiff, const TiffLayout& layout) {
+    const auto colour = ReadableColour(tiff, layout);
+    return colour && (layout.bits > 8 || !colour->inkProfile.empty());
+}
 
 bool DecodeSamples(TIFF* tiff, const TiffLayout& layout, DecodedImage& out) {
     const SampleRead read = SampleReaderFor(layout.kind, layout.bits);
-    const auto colour = ColourModelFor(tiff, layout);
+    auto colour = ColourModelFor(tiff, layout);
     if (!read || !colour) return false;
+    MakeProfileTransform(*colour);
     return SampleDecoder(layout, *colour, read).Decode(tiff, out);
 }
 

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "codec_output.h"
 #include "codec_test_util.h"
@@ -14,6 +16,7 @@
 #include "icc_fixtures.h"
 #include "jpeg_fixtures.h"
 #include "test_support.h"
+#include "tiff_fixtures.h"
 
 namespace codectest {
 namespace {
@@ -152,16 +155,18 @@ INSTANTIATE_TEST_SUITE_P(Icc, RgbProfile,
                          [](const auto& test) { return std::string(test.param.name); });
 
 // Inks that cover the cube's corners and a grey ramp of black.
+uint8_t Ink(uint32_t x, uint32_t y, int ink) {
+    const auto cyan = static_cast<uint8_t>(x * 255 / (kWidth - 1));
+    const uint8_t values[4] = {cyan, static_cast<uint8_t>(y * 255 / (kHeight - 1)), static_cast<uint8_t>(255 - cyan),
+                               static_cast<uint8_t>(y < kHeight / 2 ? 0 : (x * 4) & 0xFF)};
+    return values[ink];
+}
+
 Bytes InkPattern() {
     Bytes inks(size_t{kWidth} * kHeight * 4);
     for (uint32_t y = 0; y < kHeight; ++y)
-        for (uint32_t x = 0; x < kWidth; ++x) {
-            uint8_t* p = inks.data() + (size_t{y} * kWidth + x) * 4;
-            p[0] = static_cast<uint8_t>(x * 255 / (kWidth - 1));
-            p[1] = static_cast<uint8_t>(y * 255 / (kHeight - 1));
-            p[2] = static_cast<uint8_t>(255 - p[0]);
-            p[3] = static_cast<uint8_t>(y < kHeight / 2 ? 0 : (x * 4) & 0xFF);
-        }
+        for (uint32_t x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 4; ++c) inks[(size_t{y} * kWidth + x) * 4 + c] = Ink(x, y, c);
     return inks;
 }
 
@@ -216,6 +221,121 @@ INSTANTIATE_TEST_SUITE_P(
         IgnoredCase{"NotAProfile", [](const Bytes& j) { return WithIccSegments(j, Bytes(600, 0x5A), 100); }},
         IgnoredCase{"CmykProfileOnRgb", [](const Bytes& j) { return WithIccSegments(j, CmykProfile(), 60000); }}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A CMYK TIFF as libtiff writes it, in the layouts inks are stored in.
+struct CmykTiffCase {
+    const char* name;
+    uint16_t bits;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t extra = 0;  // the kind of a fifth sample (EXTRASAMPLE_*), 0 for none
+    uint32_t tile = 0;
+};
+
+bool Transparent(uint32_t x, uint32_t y) { return (x + y) % 7 == 0; }
+
+// A transparent pixel of packed blue, green, red rows, as the codec hands it out.
+void Whiten(Bytes& bgr, size_t pixel) { std::fill_n(bgr.begin() + static_cast<std::ptrdiff_t>(pixel * 3), 3, 255); }
+
+// The ink pattern, at 16 bits with low bits of its own; a fifth sample is
+// transparent in every seventh pixel.
+uint64_t StoredSample(const TiffFile& file, uint32_t x, uint32_t y, uint16_t s) {
+    const int value = s == 4 ? (Transparent(x, y) ? 0 : 255 - 3 * static_cast<int>(x)) : Ink(x, y, s);
+    if (file.bits == 8) return static_cast<uint64_t>(value);
+    const int low = s == 4 ? 0 : static_cast<int>((x * 53 + s * 29) % 255) - 127;
+    return static_cast<uint64_t>(std::clamp(value * 257 + low, 0, 65535));
+}
+
+TiffFile CmykFile(const CmykTiffCase& layout) {
+    TiffFile file;
+    file.width = kWidth;
+    file.height = kHeight;
+    file.bits = layout.bits;
+    file.samples = layout.extra ? 5 : 4;
+    file.photometric = PHOTOMETRIC_SEPARATED;
+    file.planar = layout.planar;
+    file.extra = layout.extra;
+    file.tile = layout.tile;
+    file.rowsPerStrip = 5;
+    file.integer = StoredSample;
+    return file;
+}
+
+// LittleCMS's conversion of the stored inks at their own depth; transparent
+// pixels are white.
+Bytes ConvertStoredInks(const TiffFile& file, const Bytes& profile) {
+    const size_t count = size_t{kWidth} * kHeight;
+    const size_t bytes = file.bits / 8;
+    Bytes stored(count * 4 * bytes);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+            for (uint16_t c = 0; c < 4; ++c) {
+                const auto value = static_cast<uint16_t>(StoredSample(file, x, y, c));
+                const size_t at = ((size_t{y} * kWidth + x) * 4 + c) * bytes;
+                if (bytes == 1)
+                    stored[at] = static_cast<uint8_t>(value);
+                else
+                    std::memcpy(stored.data() + at, &value, sizeof value);
+            }
+    Bytes expected = ConvertToSrgb(profile, bytes == 1 ? TYPE_CMYK_8 : TYPE_CMYK_16, stored, count);
+    if (file.extra == EXTRASAMPLE_UNASSALPHA)
+        for (uint32_t y = 0; y < kHeight; ++y)
+            for (uint32_t x = 0; x < kWidth; ++x)
+                if (Transparent(x, y)) Whiten(expected, size_t{y} * kWidth + x);
+    return expected;
+}
+
+std::optional<CodecOutput> DecodeWritten(const TiffFile& file) {
+    const testsupport::TempDir dir;
+    const auto path = dir / "inks.tif";
+    if (!WriteTiff(path, file)) return std::nullopt;
+    return testsupport::DecodeFile(path);
+}
+
+class CmykTiff : public testing::TestWithParam<CmykTiffCase> {};
+
+TEST_P(CmykTiff, DecodesAsLittleCmsConvertsItsInksToSrgb) {
+    TiffFile file = CmykFile(GetParam());
+    file.profile = CmykProfile();
+    const Bytes expected = ConvertStoredInks(file, file.profile);
+    const auto picture = DecodeWritten(file);
+    ASSERT_TRUE(picture);
+    EXPECT_LE(LargestDifference(*picture, expected), 2);
+    EXPECT_EQ(picture->alpha.empty(), file.extra != EXTRASAMPLE_UNASSALPHA);
+    file.profile.clear();
+    const auto unmanaged = DecodeWritten(file);
+    ASSERT_TRUE(unmanaged);
+    EXPECT_GT(LargestDifference(*unmanaged, expected), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Icc, CmykTiff,
+    testing::Values(CmykTiffCase{"Contiguous8", 8}, CmykTiffCase{"Planar8", 8, PLANARCONFIG_SEPARATE},
+                    CmykTiffCase{"Contiguous16", 16}, CmykTiffCase{"Planar16", 16, PLANARCONFIG_SEPARATE},
+                    CmykTiffCase{"Alpha8", 8, PLANARCONFIG_CONTIG, EXTRASAMPLE_UNASSALPHA},
+                    CmykTiffCase{"PlanarAlpha16", 16, PLANARCONFIG_SEPARATE, EXTRASAMPLE_UNASSALPHA},
+                    CmykTiffCase{"OtherExtraSample16", 16, PLANARCONFIG_CONTIG, EXTRASAMPLE_UNSPECIFIED},
+                    CmykTiffCase{"Tiles8", 8, PLANARCONFIG_CONTIG, 0, 16}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The 8-bit inks go through libtiff's RGBA reader without a profile, the 16-bit
+// ones through the codec's own; either way a profile that cannot describe the
+// inks changes nothing.
+TEST(IccTiff, CmykWithAProfileNotForInksUnreadableOrCutDecodesAsWithout) {
+    const std::pair<const char*, Bytes> profiles[] = {
+        {"RGB", AdobeRgbProfile()}, {"not a profile", Bytes(600, 0x5A)}, {"cut", Truncated(CmykProfile())}};
+    for (const uint16_t bits : {8, 16}) {
+        TiffFile file = CmykFile({"", bits});
+        const auto without = DecodeWritten(file);
+        ASSERT_TRUE(without);
+        for (const auto& [name, profile] : profiles) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << name);
+            file.profile = profile;
+            const auto with = DecodeWritten(file);
+            ASSERT_TRUE(with);
+            EXPECT_TRUE(SamePixels(*with, *without));
+        }
+    }
+}
 
 TEST(IccBitmap, ProfileBeyondTheFileOrNotEmbeddedIsIgnored) {
     const Bytes profile = AdobeRgbProfile();

@@ -121,6 +121,8 @@ bool WriteTiff(const std::filesystem::path& path, const TiffFile& file) {
         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, file.rowsPerStrip);
     }
     if (file.moreTags) file.moreTags(tiff);
+    if (!file.profile.empty())
+        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(file.profile.size()), file.profile.data());
     const int planes = file.planar == PLANARCONFIG_CONTIG ? 1 : file.samples;
     const bool written = file.tile ? WriteTiles(tiff, file, planes) : WriteStrips(tiff, file, planes);
     TIFFClose(tiff);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include <tiffio.h>
 
@@ -26,6 +27,7 @@ struct TiffFile {
     bool bigEndian = false;
     uint16_t orientation = ORIENTATION_TOPLEFT;
     void (*moreTags)(TIFF* tiff) = nullptr;  // colour map, sample range, ...
+    std::vector<uint8_t> profile;            // embedded ICC profile, when not empty
     // Stored value of sample `s` of pixel (x, y): integers by their bit
     // pattern, floats as the value stored (16 and 24 bits only in steps of 1/64
     // and the infinities and NaN).
