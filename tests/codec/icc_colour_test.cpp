@@ -15,6 +15,7 @@
 #include "corpus_manifest.h"
 #include "icc_fixtures.h"
 #include "jpeg_fixtures.h"
+#include "png_io.h"
 #include "test_support.h"
 #include "tiff_fixtures.h"
 
@@ -336,6 +337,90 @@ TEST(IccTiff, CmykWithAProfileNotForInksUnreadableOrCutDecodesAsWithout) {
         }
     }
 }
+
+// Grey levels through a grey profile come out as sRGB grey.
+class GreyProfileTest : public testing::TestWithParam<double> {};
+
+Bytes GreyRamp() {
+    Bytes levels(size_t{kWidth} * kHeight);
+    for (size_t i = 0; i < levels.size(); ++i) levels[i] = static_cast<uint8_t>(i % 256);
+    return levels;
+}
+
+TEST_P(GreyProfileTest, TiffDecodesAsLittleCmsConvertsItToSrgb) {
+    TiffFile file;
+    file.width = kWidth;
+    file.height = kHeight;
+    file.integer = [](const TiffFile&, uint32_t x, uint32_t y, uint16_t) { return uint64_t{(y * kWidth + x) % 256}; };
+    file.profile = GreyProfile(GetParam());
+    const Bytes expected = ConvertToSrgb(file.profile, TYPE_GRAY_8, GreyRamp(), size_t{kWidth} * kHeight);
+    const auto picture = DecodeWritten(file);
+    ASSERT_TRUE(picture);
+    EXPECT_LE(LargestDifference(*picture, expected), 2);
+    file.profile.clear();
+    const auto unmanaged = DecodeWritten(file);
+    ASSERT_TRUE(unmanaged);
+    EXPECT_GT(LargestDifference(*unmanaged, expected), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Icc, GreyProfileTest, testing::Values(1.0, 2.2), [](const auto& test) {
+    return test.param == 1.0 ? std::string("Linear") : std::string("Gamma22");
+});
+
+// An icon that holds one PNG.
+Bytes IconHolding(const Bytes& png) {
+    Bytes ico{0, 0, 1, 0, 1, 0, static_cast<uint8_t>(kWidth), static_cast<uint8_t>(kHeight), 0, 0, 1, 0, 32, 0};
+    ico.resize(22);
+    Put32(ico, 14, static_cast<uint32_t>(png.size()));
+    Put32(ico, 18, 22);
+    ico.insert(ico.end(), png.begin(), png.end());
+    return ico;
+}
+
+struct IconCase {
+    const char* name;
+    Bytes (*profile)();
+    uint32_t channels;  // of the PNG: 1 grey, 3 RGB, 4 RGB with alpha
+};
+
+Bytes LinearGreyProfile() { return GreyProfile(1.0); }
+
+class IconPngProfile : public testing::TestWithParam<IconCase> {};
+
+TEST_P(IconPngProfile, DecodesAsLittleCmsConvertsItToSrgb) {
+    const uint32_t channels = GetParam().channels;
+    const Bytes profile = GetParam().profile();
+    const size_t count = size_t{kWidth} * kHeight;
+    testsupport::PngImage png{kWidth, kHeight, channels, Bytes(count * channels)};
+    const Bytes bgr = Pattern();
+    const Bytes greys = GreyRamp();
+    // With alpha, every seventh pixel is transparent.
+    const auto sample = [&](size_t i, uint32_t c) -> uint8_t {
+        if (channels == 1) return greys[i];
+        return c < 3 ? bgr[i * 3 + 2 - c] : i % 7 == 0 ? 0 : 200;
+    };
+    for (size_t i = 0; i < count; ++i)
+        for (uint32_t c = 0; c < channels; ++c) png.pixels[i * channels + c] = sample(i, c);
+    Bytes expected = channels == 1 ? ConvertToSrgb(profile, TYPE_GRAY_8, greys, count)
+                                   : ConvertToSrgb(profile, TYPE_BGR_8, bgr, count);
+    if (channels == 4)
+        for (size_t i = 0; i < count; i += 7) Whiten(expected, i);
+    const testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::WritePng(dir / "profiled.png", png, profile));
+    ASSERT_TRUE(testsupport::WritePng(dir / "plain.png", png));
+    const auto picture = DecodeBytes(IconHolding(testsupport::ReadFile(dir / "profiled.png")));
+    ASSERT_TRUE(picture);
+    EXPECT_LE(LargestDifference(*picture, expected), 2);
+    const auto unmanaged = DecodeBytes(IconHolding(testsupport::ReadFile(dir / "plain.png")));
+    ASSERT_TRUE(unmanaged);
+    EXPECT_GT(LargestDifference(*unmanaged, expected), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Icc, IconPngProfile,
+                         testing::Values(IconCase{"AdobeRgb", AdobeRgbProfile, 3},
+                                         IconCase{"ProPhotoWithAlpha", ProPhotoProfile, 4},
+                                         IconCase{"LinearGrey", LinearGreyProfile, 1}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(IccBitmap, ProfileBeyondTheFileOrNotEmbeddedIsIgnored) {
     const Bytes profile = AdobeRgbProfile();

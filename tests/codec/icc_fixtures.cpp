@@ -124,6 +124,13 @@ Bytes SrgbProfile() {
     return Save(profile.get());
 }
 
+Bytes GreyProfile(double gamma) {
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    const Profile profile(cmsCreateGrayProfile(cmsD50_xyY(), curve));
+    cmsFreeToneCurve(curve);
+    return Save(profile.get());
+}
+
 Bytes CmykProfile() {
     const Profile srgb(cmsCreate_sRGBProfile());
     const Profile lab(cmsCreateLab4Profile(nullptr));

@@ -16,12 +16,13 @@ using Bytes = std::vector<uint8_t>;
 Bytes AdobeRgbProfile();   // Adobe RGB (1998): its primaries, D65, gamma 563/256
 Bytes ProPhotoProfile();   // ProPhoto RGB: its primaries, D50, gamma 1.8
 Bytes SrgbProfile();       // LittleCMS's built-in sRGB
+Bytes GreyProfile(double gamma);  // grey with a pure gamma tone curve, D50
 // An output profile for CMYK made of two tables: inks to L*a*b* through a plain
 // ink model, L*a*b* to inks with full black replacement.
 Bytes CmykProfile();
 
 // LittleCMS's conversion to sRGB blue, green, red (perceptual, black-point
-// compensation) of pixels in LittleCMS format `format` (TYPE_BGR_8, TYPE_CMYK_8).
+// compensation) of pixels in LittleCMS format `format` (TYPE_BGR_8, TYPE_CMYK_16, ...).
 Bytes ConvertToSrgb(const Bytes& profile, uint32_t format, const Bytes& pixels, size_t count);
 
 // A reference decode made without colour management, converted through the

@@ -50,7 +50,13 @@ bool ReadInto(std::FILE* file, PngImage& image, std::vector<png_bytep>& rows) {
     return true;
 }
 
-bool WriteFrom(std::FILE* file, const PngImage& image, std::vector<png_bytep>& rows) {
+int ColourTypeOf(uint32_t channels) {
+    if (channels == 1) return PNG_COLOR_TYPE_GRAY;
+    return channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+}
+
+bool WriteFrom(std::FILE* file, const PngImage& image, std::span<const uint8_t> profile,
+               std::vector<png_bytep>& rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorExit, IgnoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -62,9 +68,11 @@ bool WriteFrom(std::FILE* file, const PngImage& image, std::vector<png_bytep>& r
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, image.width, image.height, 8,
-                 image.channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, image.width, image.height, 8, ColourTypeOf(image.channels), PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!profile.empty())
+        png_set_iCCP(png, info, "embedded", PNG_COMPRESSION_TYPE_BASE, profile.data(),
+                     static_cast<png_uint_32>(profile.size()));
     png_write_info(png, info);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
@@ -83,15 +91,15 @@ std::optional<PngImage> ReadPng(const std::filesystem::path& path) {
     return image;
 }
 
-bool WritePng(const std::filesystem::path& path, const PngImage& image) {
-    if ((image.channels != 3 && image.channels != 4) ||
+bool WritePng(const std::filesystem::path& path, const PngImage& image, std::span<const uint8_t> profile) {
+    if ((image.channels != 1 && image.channels != 3 && image.channels != 4) ||
         image.pixels.size() != static_cast<size_t>(image.width) * image.height * image.channels)
         return false;
     std::vector<png_bytep> rows(image.height);
     for (uint32_t y = 0; y < image.height; ++y)
         rows[y] = const_cast<png_bytep>(image.Pixel(0, y));
     const File file(std::fopen(path.string().c_str(), "wb"));
-    return file && WriteFrom(file.get(), image, rows) && std::fflush(file.get()) == 0;
+    return file && WriteFrom(file.get(), image, profile, rows) && std::fflush(file.get()) == 0;
 }
 
 }  // namespace testsupport
