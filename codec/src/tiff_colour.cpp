@@ -101,6 +101,7 @@ bool PrepareInks(TIFF* tiff, const TiffLayout&, ColourModel& model) {
     uint16_t inks = INKSET_CMYK;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inks);
     if (inks != INKSET_CMYK) return false;
+    model.alphaOnSamples = true;
     const auto profile = EmbeddedTiffProfile(tiff);
     if (IccTransform::Suits(profile, IccSource::Cmyk16)) model.inkProfile = profile;
     return true;

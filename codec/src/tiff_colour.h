@@ -20,6 +20,8 @@ struct ColourModel {
     // `samples` holds `channels` samples per pixel as SampleRead gives them.
     void (*convert)(const ColourModel& model, const double* samples, size_t count, double* rgb) = nullptr;
     SampleScale scale;
+    // Associated alpha scales the stored samples (inks) rather than the colour they make.
+    bool alphaOnSamples = false;
     int bits = 8;
     // Palette: three tables of 2^bits entries, and the shift that takes an entry to 8 bits.
     const uint16_t* map[3] = {};

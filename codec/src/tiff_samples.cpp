@@ -1,8 +1,9 @@
 // The codec's own reading of a TIFF's samples, for the layouts libtiff's RGBA
 // reader does not read, for samples wider than 8 bits, which that reader
-// truncates, and for inks with a profile: every integer width up to 32 bits,
-// floats of 16, 24, 32 and 64 bits, contiguous or planar, strips or tiles. Each
-// sample is reduced to 8 bits by rounding; associated alpha is divided out first.
+// truncates, and for inks with a profile: every integer width up to 32
+// bits, floats of 16, 24, 32 and 64 bits, contiguous or planar, strips or tiles.
+// Each sample is reduced to 8 bits by rounding; associated alpha is divided out
+// first, from the inks themselves for CMYK.
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -35,7 +36,13 @@ std::vector<uint16_t> SamplesRead(const TiffLayout& layout, const ColourModel& c
 class SampleDecoder {
 public:
     SampleDecoder(const TiffLayout& layout, const ColourModel& colour, SampleRead read)
-        : layout_(layout), colour_(colour), read_(read), samples_(SamplesRead(layout, colour)) {}
+        : layout_(layout),
+          colour_(colour),
+          read_(read),
+          samples_(SamplesRead(layout, colour)),
+          range_(1 / colour.scale.factor),
+          divideSamples_(layout.premultiplied && colour.alphaOnSamples),
+          divideColour_(layout.premultiplied && !colour.alphaOnSamples) {}
 
     bool Decode(TIFF* tiff, DecodedImage& out) {
         auto blocks = TiffBlocks::Open(tiff, layout_, samples_);
@@ -61,13 +68,15 @@ private:
         for (uint32_t x0 = 0; x0 < layout_.width; x0 += kChunk) {
             const size_t count = std::min<size_t>(kChunk, layout_.width - x0);
             for (size_t i = 0; i < count; ++i) {
-                for (size_t c = 0; c < channels; ++c) stored[i * channels + c] = Sample(places[c], x0 + i);
-                alpha[i] = layout_.alpha >= 0 ? colour_.scale(Sample(places[channels], x0 + i)) : 1;
+                const double alphaSample = layout_.alpha >= 0 ? Sample(places[channels], x0 + i) : 0;
+                alpha[i] = layout_.alpha >= 0 ? colour_.scale(alphaSample) : 1;
+                for (size_t c = 0; c < channels; ++c)
+                    stored[i * channels + c] = Stored(places[c], x0 + i, alphaSample);
             }
             colour_.convert(colour_, stored.data(), count, rgb.data());
             for (size_t i = 0; i < count; ++i) {
                 double* pixel = rgb.data() + i * 3;
-                if (layout_.premultiplied && alpha[i] > 0)
+                if (divideColour_ && alpha[i] > 0)
                     for (int c = 0; c < 3; ++c) pixel[c] = std::min(pixel[c] / alpha[i], 1.0);
                 out.Put(y, static_cast<uint32_t>(x0 + i), ToByte(pixel[0]), ToByte(pixel[1]), ToByte(pixel[2]),
                         ToByte(alpha[i]));
@@ -79,10 +88,24 @@ private:
         return read_(place.row, place.first + x * place.step, layout_.bits);
     }
 
+    // A colour sample, with associated alpha divided out where it scales the
+    // samples: in whole sample units, so that an 8-bit ink halfway between two
+    // levels stays halfway.
+    double Stored(const TiffBlocks::Place& place, size_t x, double alphaSample) const {
+        const double sample = Sample(place, x);
+        const double offset = colour_.scale.offset;
+        const double alpha = std::min(alphaSample - offset, range_);
+        if (!divideSamples_ || !(alpha > 0)) return sample;
+        return offset + (sample - offset) * range_ / alpha;
+    }
+
     const TiffLayout& layout_;
     const ColourModel& colour_;
     SampleRead read_;
     std::vector<uint16_t> samples_;
+    double range_;  // of the stored samples
+    bool divideSamples_;
+    bool divideColour_;
 };
 
 std::optional<ColourModel> ReadableColour(TIFF* tiff, const TiffLayout& layout) {

@@ -54,18 +54,27 @@ double Reals(const TiffFile& file, uint32_t x, uint32_t y, uint16_t s) {
     return static_cast<double>(index * 37 % 129) / 64 - 0.5;
 }
 
+double AlphaShare(const TiffFile& file, uint32_t x, uint32_t y) {
+    return file.extra ? Share(file, x, y, static_cast<uint16_t>(file.samples - 1)) : 1;
+}
+
 // Without alpha every pixel is opaque; with it, colours are straight and a
 // transparent pixel is white.
-Rgba WithAlpha(const TiffFile& file, uint32_t x, uint32_t y, double red, double green, double blue) {
-    if (!file.extra) return {Level(red), Level(green), Level(blue), 255};
-    const double alpha = Share(file, x, y, static_cast<uint16_t>(file.samples - 1));
+Rgba Straight(const TiffFile& file, uint32_t x, uint32_t y, double red, double green, double blue) {
+    const double alpha = AlphaShare(file, x, y);
     if (Level(alpha) == 0) return {255, 255, 255, 0};
-    if (file.extra == EXTRASAMPLE_ASSOCALPHA) {
+    return {Level(red), Level(green), Level(blue), Level(alpha)};
+}
+
+// Associated alpha premultiplies the colour.
+Rgba WithAlpha(const TiffFile& file, uint32_t x, uint32_t y, double red, double green, double blue) {
+    const double alpha = AlphaShare(file, x, y);
+    if (file.extra == EXTRASAMPLE_ASSOCALPHA && Level(alpha) > 0) {
         red = std::min(red / alpha, 1.0);
         green = std::min(green / alpha, 1.0);
         blue = std::min(blue / alpha, 1.0);
     }
-    return {Level(red), Level(green), Level(blue), Level(alpha)};
+    return Straight(file, x, y, red, green, blue);
 }
 
 Rgba Grey(const TiffFile& file, uint32_t x, uint32_t y) {
@@ -82,10 +91,16 @@ Rgba Rgb(const TiffFile& file, uint32_t x, uint32_t y) {
     return WithAlpha(file, x, y, Share(file, x, y, 0), Share(file, x, y, 1), Share(file, x, y, 2));
 }
 
+// Associated alpha premultiplies the inks, not the colour they make.
 Rgba Cmyk(const TiffFile& file, uint32_t x, uint32_t y) {
-    const double paper = 1 - Share(file, x, y, 3);
-    return WithAlpha(file, x, y, (1 - Share(file, x, y, 0)) * paper, (1 - Share(file, x, y, 1)) * paper,
-                     (1 - Share(file, x, y, 2)) * paper);
+    const double alpha = AlphaShare(file, x, y);
+    const bool divide = file.extra == EXTRASAMPLE_ASSOCALPHA && alpha > 0;
+    const auto clear = [&](uint16_t s) {
+        const double ink = Share(file, x, y, s);
+        return 1 - (divide ? std::min(ink / alpha, 1.0) : ink);
+    };
+    const double paper = clear(3);
+    return Straight(file, x, y, clear(0) * paper, clear(1) * paper, clear(2) * paper);
 }
 
 void RangeMinus2To2(TIFF* tiff) {
@@ -217,6 +232,10 @@ std::vector<LayoutCase> Layouts() {
         });
     add("cmyk 16", Integers(16, 4, PHOTOMETRIC_SEPARATED), Cmyk);
     add("cmyk 16 planar", With(Integers(16, 4, PHOTOMETRIC_SEPARATED), [](auto& f) {
+            f.planar = PLANARCONFIG_SEPARATE;
+        }), Cmyk);
+    add("cmyk 16 associated planar", With(Integers(16, 5, PHOTOMETRIC_SEPARATED), [](auto& f) {
+            f.extra = EXTRASAMPLE_ASSOCALPHA;
             f.planar = PLANARCONFIG_SEPARATE;
         }), Cmyk);
     add("cmyk 12 tiles", With(Integers(12, 4, PHOTOMETRIC_SEPARATED), [](auto& f) { f.tile = 16; }), Cmyk);
