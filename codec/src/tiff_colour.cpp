@@ -28,6 +28,17 @@ void ConvertCmyk(const ColourModel& model, const double* samples, size_t count, 
     }
 }
 
+// 8-bit inks in whole levels (an ink with alpha divided out rounded half up),
+// mixed and rounded down as libtiff's RGBA reader does, so that CMYK reads alike
+// by either route.
+void ConvertCmyk8(const ColourModel&, const double* samples, size_t count, double* rgb) {
+    const auto clear = [](double ink) { return 255 - std::lround(std::clamp(ink, 0.0, 255.0)); };
+    for (size_t i = 0; i < count; ++i, samples += 4, rgb += 3) {
+        const long paper = clear(samples[3]);
+        for (int c = 0; c < 3; ++c) rgb[c] = static_cast<double>(paper * clear(samples[c]) / 255) / 255;
+    }
+}
+
 // Inks through the file's profile, 16 bits a sample so that wide samples keep
 // their precision.
 void ConvertProfiledCmyk(const ColourModel& model, const double* samples, size_t count, double* rgb) {
@@ -97,11 +108,12 @@ void ConvertLab(const ColourModel& model, const double* samples, size_t count, d
 
 bool PrepareScaled(TIFF*, const TiffLayout&, ColourModel&) { return true; }
 
-bool PrepareInks(TIFF* tiff, const TiffLayout&, ColourModel& model) {
+bool PrepareInks(TIFF* tiff, const TiffLayout& layout, ColourModel& model) {
     uint16_t inks = INKSET_CMYK;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inks);
     if (inks != INKSET_CMYK) return false;
     model.alphaOnSamples = true;
+    if (layout.kind == SampleKind::Integer && layout.bits == 8) model.convert = ConvertCmyk8;
     const auto profile = EmbeddedTiffProfile(tiff);
     if (IccTransform::Suits(profile, IccSource::Cmyk16)) model.inkProfile = profile;
     return true;

@@ -14,8 +14,8 @@ namespace imgcodec {
 namespace {
 
 // Samples wider than 8 bits are the codec's own, so that they are rounded, and
-// so are inks with a profile; then whatever libtiff's RGBA reader reads; then
-// the rest the codec can read.
+// so are inks with a profile or alpha; then whatever libtiff's RGBA reader
+// reads; then the rest the codec can read.
 constexpr std::array<TiffRoute, 3> kRoutes{{
     {OwnSamplesAccept, DecodeSamples},
     {RgbaAccepts, DecodeRgba},

@@ -21,7 +21,7 @@ bool DecodeRgba(TIFF* tiff, const TiffLayout& layout, DecodedImage& out);
 
 bool SamplesAccept(TIFF* tiff, const TiffLayout& layout);
 // Samples wider than 8 bits, which the RGBA reader truncates, and inks with a
-// profile, which it converts without.
+// profile, which it converts without, or with alpha, which it drops.
 bool OwnSamplesAccept(TIFF* tiff, const TiffLayout& layout);
 bool DecodeSamples(TIFF* tiff, const TiffLayout& layout, DecodedImage& out);
 

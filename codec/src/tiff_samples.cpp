@@ -1,6 +1,6 @@
 // The codec's own reading of a TIFF's samples, for the layouts libtiff's RGBA
 // reader does not read, for samples wider than 8 bits, which that reader
-// truncates, and for inks with a profile: every integer width up to 32
+// truncates, and for inks with a profile or alpha: every integer width up to 32
 // bits, floats of 16, 24, 32 and 64 bits, contiguous or planar, strips or tiles.
 // Each sample is reduced to 8 bits by rounding; associated alpha is divided out
 // first, from the inks themselves for CMYK.
@@ -121,7 +121,8 @@ bool SamplesAccept(TIFF* tiff, const TiffLayout& layout) { return ReadableColour
 
 bool OwnSamplesAccept(TIFF* tiff, const TiffLayout& layout) {
     const auto colour = ReadableColour(tiff, layout);
-    return colour && (layout.bits > 8 || !colour->inkProfile.empty());
+    const bool inksWithAlpha = layout.photometric == PHOTOMETRIC_SEPARATED && layout.alpha >= 0;
+    return colour && (layout.bits > 8 || !colour->inkProfile.empty() || inksWithAlpha);
 }
 
 bool DecodeSamples(TIFF* tiff, const TiffLayout& layout, DecodedImage& out) {

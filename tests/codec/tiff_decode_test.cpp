@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <tiffio.h>
 
@@ -48,7 +50,8 @@ TEST_P(TiffReference, MatchesTheReferenceExactly) {
     EXPECT_EQ(picture->height(), ref.height);
     EXPECT_EQ(picture->info.bmiHeader.biBitCount, 24);
     const auto* difference = testsupport::FindTiffDifference(entry.path);
-    const auto png = difference ? testsupport::SharedDir() / difference->alternative : ref.png;
+    const bool alternative = difference && !difference->alternative.empty();
+    const auto png = alternative ? testsupport::SharedDir() / difference->alternative : ref.png;
     const auto reference = testsupport::ReadPng(png);
     ASSERT_TRUE(reference) << png;
     if (testsupport::FindProfileDifference(entry.path)) {
@@ -62,6 +65,10 @@ TEST_P(TiffReference, MatchesTheReferenceExactly) {
     }
     const auto rgb = testsupport::ToRgb(*picture);
     ASSERT_TRUE(rgb);
+    if (difference->referenceLacksAlpha) {
+        EXPECT_EQ(CompareByRule(*rgb, testsupport::WithTransparencyOf(*reference, *rgb), ref.compare), "") << entry.path;
+        return;
+    }
     EXPECT_EQ(testsupport::CompareWithin(*rgb, *reference, difference->tolerance), "") << entry.path;
 }
 
@@ -121,6 +128,104 @@ TEST(TiffDecode, DeliversStraightColoursAndTheAlphaPlane) {
     const auto opaque = DecodeFile(CorpusDir() / "tiff/image-rs/testsuite/mandrill.tiff");
     ASSERT_TRUE(opaque);
     EXPECT_TRUE(opaque->alpha.empty());
+}
+
+// 8-bit CMYK with alpha, pixel by pixel: alpha 0 and 255 first, then a spread;
+// associated inks never exceed their alpha, and cyan is half of it, halfway
+// between two levels once divided out where the alpha is even.
+struct InkPixels {
+    bool associated;
+
+    static uint64_t Spread(uint64_t n) { return ((n + 1) * 0x9E3779B97F4A7C15ull) >> 56; }
+    static uint32_t Index(uint32_t x, uint32_t y) { return y * 20 + x; }
+    uint32_t Alpha(uint32_t x, uint32_t y) const {
+        const uint32_t index = Index(x, y);
+        return index < 2 ? (index == 0 ? 0 : 255) : static_cast<uint32_t>(Spread(index));
+    }
+    uint32_t Stored(uint32_t x, uint32_t y, uint16_t s) const {
+        if (s == 4) return Alpha(x, y);
+        const auto ink = static_cast<uint32_t>(Spread(Index(x, y) * 4 + s + 1000));
+        if (!associated) return ink;
+        return s == 0 ? Alpha(x, y) / 2 : ink % (Alpha(x, y) + 1);
+    }
+    // The inks before they were premultiplied, rounded to whole levels.
+    uint32_t Straight(uint32_t x, uint32_t y, uint16_t s) const {
+        const uint32_t ink = Stored(x, y, s);
+        const uint32_t alpha = Alpha(x, y);
+        return associated && alpha > 0 ? std::min<uint32_t>((ink * 255 + alpha / 2) / alpha, 255) : ink;
+    }
+};
+
+// libtiff's RGBA reader's colours for the straight inks, a CMYK picture without alpha.
+std::vector<uint32_t> LibtiffColours(const TempDir& dir, const InkPixels& inks) {
+    TiffFile file;
+    file.bits = 8;
+    file.samples = 4;
+    file.photometric = PHOTOMETRIC_SEPARATED;
+    file.integer = [&](const TiffFile&, uint32_t x, uint32_t y, uint16_t s) { return inks.Straight(x, y, s); };
+    const auto path = dir / "straight.tif";
+    std::vector<uint32_t> raster(size_t{file.width} * file.height);
+    if (!WriteTiff(path, file)) return {};
+    TIFF* tiff = TIFFOpen(path.string().c_str(), "r");
+    if (!tiff) return {};
+    const int read = TIFFReadRGBAImageOriented(tiff, file.width, file.height, raster.data(), ORIENTATION_TOPLEFT, 0);
+    TIFFClose(tiff);
+    if (!read) return {};
+    return raster;
+}
+
+// libtiff's RGBA reader drops the alpha of CMYK: the codec reads such pictures
+// itself, with libtiff's colours for the inks, and delivers them as it delivers
+// RGB with straight alpha: the alpha plane, and white where transparent.
+TEST(TiffDecode, CmykWithAlphaDecodesAsRgbWithAlpha) {
+    const struct {
+        const char* name;
+        uint16_t kind;
+        uint16_t planar;
+    } cases[] = {{"unassociated", EXTRASAMPLE_UNASSALPHA, PLANARCONFIG_CONTIG},
+                 {"unassociated planar", EXTRASAMPLE_UNASSALPHA, PLANARCONFIG_SEPARATE},
+                 {"associated", EXTRASAMPLE_ASSOCALPHA, PLANARCONFIG_CONTIG},
+                 {"associated planar", EXTRASAMPLE_ASSOCALPHA, PLANARCONFIG_SEPARATE}};
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InkPixels inks{c.kind == EXTRASAMPLE_ASSOCALPHA};
+        TiffFile cmyk;
+        cmyk.bits = 8;
+        cmyk.samples = 5;
+        cmyk.photometric = PHOTOMETRIC_SEPARATED;
+        cmyk.planar = c.planar;
+        cmyk.extra = c.kind;
+        cmyk.integer = [&](const TiffFile&, uint32_t x, uint32_t y, uint16_t s) { return inks.Stored(x, y, s); };
+        ASSERT_TRUE(WriteTiff(dir / "cmyk.tif", cmyk));
+        const auto colours = LibtiffColours(dir, inks);
+        ASSERT_FALSE(colours.empty());
+        TiffFile rgb = cmyk;
+        rgb.samples = 4;
+        rgb.photometric = PHOTOMETRIC_RGB;
+        rgb.planar = PLANARCONFIG_CONTIG;
+        rgb.extra = EXTRASAMPLE_UNASSALPHA;
+        rgb.integer = [&](const TiffFile& file, uint32_t x, uint32_t y, uint16_t s) -> uint64_t {
+            const uint32_t pixel = colours[size_t{y} * file.width + x];
+            const uint32_t channels[] = {TIFFGetR(pixel), TIFFGetG(pixel), TIFFGetB(pixel), inks.Alpha(x, y)};
+            return channels[s];
+        };
+        ASSERT_TRUE(WriteTiff(dir / "rgb.tif", rgb));
+
+        const auto picture = DecodeFile(dir / "cmyk.tif");
+        const auto expected = DecodeFile(dir / "rgb.tif");
+        ASSERT_TRUE(picture);
+        ASSERT_TRUE(expected);
+        ASSERT_EQ(picture->alpha.size(), size_t{cmyk.width} * cmyk.height);
+        for (uint32_t y = 0; y < cmyk.height; ++y)
+            for (uint32_t x = 0; x < cmyk.width; ++x) {
+                const int ix = static_cast<int>(x);
+                const int iy = static_cast<int>(y);
+                ASSERT_EQ(picture->Alpha(ix, iy), static_cast<int>(inks.Alpha(x, y))) << x << "," << y;
+                ASSERT_EQ(picture->Bgr(ix, iy), expected->Bgr(ix, iy)) << x << "," << y;
+            }
+        EXPECT_EQ(picture->Bgr(0, 0), (testsupport::BgrPixel{255, 255, 255}));
+    }
 }
 
 TEST(TiffDecode, ResolutionBecomesPixelsPerMetre) {

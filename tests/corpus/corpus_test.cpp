@@ -170,6 +170,7 @@ public:
         if (expected) {
             ++tally.expected;
             if (difference.empty() && judged) Problem(entry, "listed as an expected difference but matches");
+            if (expected->referenceLacksAlpha) CheckWhereOpaque(entry, *picture, *referenceImage, *reference);
         } else if (difference.empty()) {
             ++tally.matched;
         } else {
@@ -195,6 +196,13 @@ private:
         if (!reference) return Problem(entry, "alternative reference unreadable");
         const std::string difference = testsupport::CompareWithin(picture, *reference, expected.tolerance);
         if (!difference.empty()) Problem(entry, "against " + std::string(expected.alternative) + ": " + difference);
+    }
+
+    void CheckWhereOpaque(const CorpusEntry& entry, const RgbPicture& picture, const testsupport::PngImage& image,
+                          const testsupport::CorpusReference& reference) {
+        const auto marked = testsupport::WithTransparencyOf(image, picture);
+        const std::string difference = testsupport::CompareWithReference(picture, marked, reference);
+        if (!difference.empty()) Problem(entry, "where not transparent, " + reference.compare + ": " + difference);
     }
 
     // The module sizes its raster from the header read before the full decode.

@@ -150,6 +150,19 @@ std::string CompareByRule(const CodecOutput& ours, const PngImage& reference, st
     return picture ? CompareByRule(*picture, reference, rule) : "the codec's rows do not form a DIB";
 }
 
+PngImage WithTransparencyOf(const PngImage& reference, const RgbPicture& ours) {
+    if (ours.image.width != reference.width || ours.image.height != reference.height) return reference;
+    PngImage marked{reference.width, reference.height, 4, {}};
+    marked.pixels.reserve(static_cast<size_t>(reference.width) * reference.height * 4);
+    for (uint32_t y = 0; y < reference.height; ++y)
+        for (uint32_t x = 0; x < reference.width; ++x) {
+            const uint8_t* pixel = reference.Pixel(x, y);
+            const bool clear = ours.image.Pixel(x, y)[3] == 0 || !Opaque(reference, x, y);
+            marked.pixels.insert(marked.pixels.end(), {pixel[0], pixel[1], pixel[2], static_cast<uint8_t>(clear ? 0 : 255)});
+        }
+    return marked;
+}
+
 std::string CompareWithReference(const RgbPicture& ours, const PngImage& reference, const CorpusReference& row) {
     if (row.compare == "visual") return SameShape(ours, row);
     const auto width = static_cast<uint32_t>(row.width), height = static_cast<uint32_t>(row.height);

@@ -23,6 +23,10 @@ std::string CompareByRule(const CodecOutput& ours, const PngImage& reference, st
 // delivered, where the reference is opaque.
 std::string CompareWithin(const RgbPicture& ours, const PngImage& reference, int tolerance);
 
+// The reference with the picture's transparent pixels left out as well, for a
+// reference decoder that dropped the file's alpha.
+PngImage WithTransparencyOf(const PngImage& reference, const RgbPicture& ours);
+
 // Against a corpus picture's reference: the size REFS.tsv gives, then its rule.
 // "visual" checks only that the aspect ratio agrees, since the rendering size is a choice.
 std::string CompareWithReference(const RgbPicture& ours, const PngImage& reference, const CorpusReference& row);

@@ -14,6 +14,9 @@ struct ExpectedDifference {
     // channel by channel within `tolerance`.
     std::string_view alternative = {};
     int tolerance = 0;
+    // The reference decoder dropped the file's alpha: the picture must match the
+    // reference wherever it is not transparent.
+    bool referenceLacksAlpha = false;
 };
 
 const ExpectedDifference* FindTiffDifference(std::string_view path);
