@@ -13,6 +13,7 @@
 
 #include "dib_output.h"
 #include "encoders.h"
+#include "file_work.h"
 #include "format_table.h"
 #include "platform/mapped_file.h"
 #include "platform/pending_file.h"
@@ -30,6 +31,14 @@ std::string LowerExtension(const char* path) {
 }
 
 Input InputOf(const platform::MappedFile& file) { return {file.bytes().data(), file.bytes().size()}; }
+
+// Every file a codec object reads, mapped whole; null when it cannot be.
+std::unique_ptr<platform::MappedFile> MapFile(const char* path) {
+    auto file = std::make_unique<platform::MappedFile>(path);
+    if (!*file) return nullptr;
+    Tally(FileWork::Mapping);
+    return file;
+}
 
 const FormatEntry* ByExtension(const std::string& extension) {
     for (const auto& entry : Formats())
@@ -59,6 +68,7 @@ bool Decode(const FormatEntry* format, Input in, DecodeWhat what, std::optional<
             DecodedImage& out) {
     if (!format) return false;
     DecodedImage image;
+    Tally(what == DecodeWhat::Header ? FileWork::HeaderRead : FileWork::Decode);
     try {
         const bool reduce = atLeast && what == DecodeWhat::Image && format->decodeReduced;
         if (!(reduce ? format->decodeReduced(in, *atLeast, image) : format->decode(in, what, image))) return false;
@@ -98,15 +108,16 @@ public:
     int DecodeThumbnail(const char* path) override {
         Reset();
         if (!path) return 0;
-        const platform::MappedFile file(path);
+        const auto file = MapFile(path);
         if (!file) return 0;
-        const FormatEntry* format = Recognise(InputOf(file), ByExtension(LowerExtension(path)));
+        const FormatEntry* format = Recognise(InputOf(*file), ByExtension(LowerExtension(path)));
         if (!format || !format->decodeThumbnail) return 0;
         DecodedImage picture;
         DecodedImage thumbnail;
+        Tally(FileWork::HeaderRead);
         try {
-            if (!format->decode(InputOf(file), DecodeWhat::Header, picture) ||
-                !format->decodeThumbnail(InputOf(file), thumbnail))
+            if (!format->decode(InputOf(*file), DecodeWhat::Header, picture) ||
+                !format->decodeThumbnail(InputOf(*file), thumbnail))
                 return 0;
         } catch (const std::bad_alloc&) {
             return 0;
@@ -121,12 +132,12 @@ public:
     int DecodeExif(const char* path, JPGEXIFINFO* info) override {
         if (!path || !info) return 0;
         *info = JPGEXIFINFO{};
-        const platform::MappedFile file(path);
+        const auto file = MapFile(path);
         if (!file) return 0;
-        const FormatEntry* format = Recognise(InputOf(file), ByExtension(LowerExtension(path)));
+        const FormatEntry* format = Recognise(InputOf(*file), ByExtension(LowerExtension(path)));
         if (!format || !format->readExif) return 0;
         try {
-            return format->readExif(InputOf(file), *info) ? 1 : 0;
+            return format->readExif(InputOf(*file), *info) ? 1 : 0;
         } catch (const std::bad_alloc&) {
             *info = JPGEXIFINFO{};
             return 0;
@@ -224,8 +235,8 @@ private:
     int DecodeFile(const char* path, DecodeWhat what, std::optional<MinimumSize> atLeast) {
         Reset();
         if (!path) return 0;
-        auto file = std::make_unique<platform::MappedFile>(path);
-        if (!*file) return 0;
+        auto file = MapFile(path);
+        if (!file) return 0;
         const Input in = InputOf(*file);
         const FormatEntry* format = Recognise(in, ByExtension(LowerExtension(path)));
         if (what == DecodeWhat::Image && format && format->start) {
@@ -237,6 +248,7 @@ private:
 
     bool StartPending() {
         DecodedImage header;
+        Tally(FileWork::Decode);
         try {
             const MinimumSize* atLeast = pending_->atLeast ? &*pending_->atLeast : nullptr;
             pending_->rows = pending_->format->start(InputOf(*pending_->file), atLeast, header);

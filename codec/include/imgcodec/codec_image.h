@@ -209,5 +209,15 @@ struct CodecBufferBytes {
 IMGCODEC_API CodecBufferBytes ReadCodecBufferBytes();
 IMGCODEC_API void RestartCodecBufferPeak();
 
+// Test seam: how often all codec objects together mapped a file, read a picture's
+// header (the thumbnail's own not counted) and decoded a picture or started a
+// decode into the caller's rows, since the library was loaded.
+struct CodecFileWork {
+    uint64_t mappings;
+    uint64_t headerReads;
+    uint64_t decodes;
+};
+IMGCODEC_API CodecFileWork ReadCodecFileWork();
+
 // Creates a codec object of the given type (0 is the only type in use); null on failure.
 IMGCODEC_API std::unique_ptr<CodecImage> CreateCodecImage(int type = 0);
