@@ -1,6 +1,9 @@
-// A whole file mapped for the decoders, and what maps to nothing.
+// A whole file mapped for the decoders, what maps to nothing, and what tells a
+// mapping from the file its path names now.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,23 @@ TEST(MappedFile, IsEmptyForEmptyFilesFoldersPipesAndMissingFiles) {
         EXPECT_TRUE(file.bytes().empty()) << path;
     }
     EXPECT_FALSE(MappedFile(nullptr));
+}
+
+// While a file is mapped, Windows lets others grow it but neither cut it short nor
+// replace it; those are told on POSIX (mapped_file_posix_test.cpp).
+TEST(MappedFileUnchanged, TellsTheMappedFileFromAGrownOneAndAnother) {
+    TempDir dir;
+    const auto path = dir / "a.jpg";
+    WriteFile(path, {1, 2, 3, 4});
+    WriteFile(dir / "b.jpg", {1, 2, 3, 4});
+    const MappedFile file(path.string().c_str());
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file.Unchanged(path.string().c_str()));
+    EXPECT_FALSE(file.Unchanged((dir / "b.jpg").string().c_str())) << "the same bytes in another file";
+    EXPECT_FALSE(file.Unchanged((dir / "missing.jpg").string().c_str()));
+    EXPECT_FALSE(file.Unchanged(nullptr));
+    std::ofstream(path, std::ios::binary | std::ios::app) << 'x';
+    EXPECT_FALSE(file.Unchanged(path.string().c_str())) << "grown";
 }
 
 }  // namespace

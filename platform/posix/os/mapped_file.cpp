@@ -9,6 +9,19 @@
 #include <limits>
 
 namespace platform {
+namespace {
+
+uint64_t Nanoseconds(const timespec& time) {
+    return static_cast<uint64_t>(time.tv_sec) * 1000000000u + static_cast<uint64_t>(time.tv_nsec);
+}
+
+// The status change time moves with every write and cannot be set back by hand.
+std::array<uint64_t, 5> StampOf(const struct stat& st) {
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size),
+            Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
+}
+
+}  // namespace
 
 MappedFile::MappedFile(const char* path) {
     if (!path) return;
@@ -24,6 +37,7 @@ MappedFile::MappedFile(const char* path) {
         if (map != MAP_FAILED) {
             data_ = static_cast<const uint8_t*>(map);
             size_ = size;
+            stamp_ = StampOf(st);
         }
     }
     ::close(fd);
@@ -31,6 +45,11 @@ MappedFile::MappedFile(const char* path) {
 
 MappedFile::~MappedFile() {
     if (data_) ::munmap(const_cast<uint8_t*>(data_), size_);
+}
+
+bool MappedFile::Unchanged(const char* path) const {
+    struct stat st {};
+    return data_ && path && ::stat(path, &st) == 0 && StampOf(st) == stamp_;
 }
 
 }  // namespace platform
