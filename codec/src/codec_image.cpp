@@ -15,7 +15,7 @@
 #include "encoders.h"
 #include "file_work.h"
 #include "format_table.h"
-#include "platform/mapped_file.h"
+#include "kept_file.h"
 #include "platform/pending_file.h"
 
 namespace imgcodec {
@@ -28,16 +28,6 @@ std::string LowerExtension(const char* path) {
     std::string extension = dot + 1;
     for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return extension;
-}
-
-Input InputOf(const platform::MappedFile& file) { return {file.bytes().data(), file.bytes().size()}; }
-
-// Every file a codec object reads, mapped whole; null when it cannot be.
-std::unique_ptr<platform::MappedFile> MapFile(const char* path) {
-    auto file = std::make_unique<platform::MappedFile>(path);
-    if (!*file) return nullptr;
-    Tally(FileWork::Mapping);
-    return file;
 }
 
 const FormatEntry* ByExtension(const std::string& extension) {
@@ -61,17 +51,21 @@ const FormatEntry* Recognise(Input in, const FormatEntry* hint) {
     return nullptr;
 }
 
+const FormatEntry* RecogniseFile(Input in, const char* path) {
+    return Recognise(in, ByExtension(LowerExtension(path)));
+}
+
 // A format that cannot reduce decodes the whole picture whatever `atLeast` says.
 // Colours leave as the file stores them (gamma, ICC profiles and nclx primaries
 // untouched): this is the one place where a colour profile would be applied.
-bool Decode(const FormatEntry* format, Input in, DecodeWhat what, std::optional<MinimumSize> atLeast,
-            DecodedImage& out) {
+bool Decode(const FormatEntry* format, Input in, std::optional<MinimumSize> atLeast, DecodedImage& out) {
     if (!format) return false;
     DecodedImage image;
-    Tally(what == DecodeWhat::Header ? FileWork::HeaderRead : FileWork::Decode);
+    Tally(FileWork::Decode);
     try {
-        const bool reduce = atLeast && what == DecodeWhat::Image && format->decodeReduced;
-        if (!(reduce ? format->decodeReduced(in, *atLeast, image) : format->decode(in, what, image))) return false;
+        const bool reduce = atLeast && format->decodeReduced;
+        if (!(reduce ? format->decodeReduced(in, *atLeast, image) : format->decode(in, DecodeWhat::Image, image)))
+            return false;
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -94,7 +88,14 @@ public:
     ~CodecImageImpl() override { Destroy(); }
 
     int DecodeImage(const char* path) override {
-        return DecodeFile(path, DecodeWhat::Image, std::exchange(sizeHint_, std::nullopt));
+        const std::optional<MinimumSize> atLeast = std::exchange(sizeHint_, std::nullopt);
+        Reset();
+        if (!file_.Keep(path, RecogniseFile)) return 0;
+        if (file_.format() && file_.format()->start) {
+            pending_ = Pending{file_.mapping(), file_.format(), atLeast, nullptr};
+            return Adopt(StartPending());
+        }
+        return Adopt(Decode(file_.format(), file_.input(), atLeast, image_));
     }
 
     int DecodeImage(const uint8_t* data, uint32_t size, uint32_t type) override {
@@ -102,42 +103,41 @@ public:
         const Input in{data, data ? size : 0u};
         const FormatEntry* format = type == kTypeAuto ? Recognise(in, nullptr) : ByType(type);
         if (format && !format->recognise(in)) format = nullptr;
-        return Adopt(Decode(format, in, DecodeWhat::Image, std::nullopt, image_));
+        return Adopt(Decode(format, in, std::nullopt, image_));
     }
 
     int DecodeThumbnail(const char* path) override {
         Reset();
-        if (!path) return 0;
-        const auto file = MapFile(path);
-        if (!file) return 0;
-        const FormatEntry* format = Recognise(InputOf(*file), ByExtension(LowerExtension(path)));
-        if (!format || !format->decodeThumbnail) return 0;
-        DecodedImage picture;
+        if (!file_.Keep(path, RecogniseFile) || !file_.format() || !file_.format()->decodeThumbnail) return 0;
+        const BITMAPINFO* picture = file_.Header();
+        if (!picture) return 0;
         DecodedImage thumbnail;
-        Tally(FileWork::HeaderRead);
         try {
-            if (!format->decode(InputOf(*file), DecodeWhat::Header, picture) ||
-                !format->decodeThumbnail(InputOf(*file), thumbnail))
-                return 0;
+            if (!file_.format()->decodeThumbnail(file_.input(), thumbnail)) return 0;
         } catch (const std::bad_alloc&) {
             return 0;
         }
-        if (!NoLarger(thumbnail.info.bmiHeader, picture.info.bmiHeader)) return 0;
+        if (!NoLarger(thumbnail.info.bmiHeader, picture->bmiHeader)) return 0;
         image_ = std::move(thumbnail);
         return Adopt(true);
     }
 
-    int DecodeImageHeader(const char* path) override { return DecodeFile(path, DecodeWhat::Header, std::nullopt); }
+    int DecodeImageHeader(const char* path) override {
+        Reset();
+        if (!file_.Keep(path, RecogniseFile)) return 0;
+        const BITMAPINFO* header = file_.Header();
+        if (header) image_.info = *header;
+        return Adopt(header != nullptr);
+    }
 
     int DecodeExif(const char* path, JPGEXIFINFO* info) override {
         if (!path || !info) return 0;
         *info = JPGEXIFINFO{};
-        const auto file = MapFile(path);
-        if (!file) return 0;
-        const FormatEntry* format = Recognise(InputOf(*file), ByExtension(LowerExtension(path)));
+        if (!file_.Keep(path, RecogniseFile)) return 0;
+        const FormatEntry* format = file_.format();
         if (!format || !format->readExif) return 0;
         try {
-            return format->readExif(InputOf(*file), *info) ? 1 : 0;
+            return format->readExif(file_.input(), *info) ? 1 : 0;
         } catch (const std::bad_alloc&) {
             *info = JPGEXIFINFO{};
             return 0;
@@ -216,6 +216,7 @@ public:
 
     void Destroy() override {
         Reset();
+        file_.Release();
         sizeHint_.reset();
         encoded_.clear();
         encoded_.shrink_to_fit();
@@ -226,25 +227,11 @@ private:
     // A picture whose decoder writes into the caller's rows keeps its file mapped
     // and its decode started until the pixels are fetched.
     struct Pending {
-        std::unique_ptr<platform::MappedFile> file;
+        std::shared_ptr<const platform::MappedFile> file;
         const FormatEntry* format;
         std::optional<MinimumSize> atLeast;
         std::unique_ptr<RowProducer> rows;  // used up by a fetch
     };
-
-    int DecodeFile(const char* path, DecodeWhat what, std::optional<MinimumSize> atLeast) {
-        Reset();
-        if (!path) return 0;
-        auto file = MapFile(path);
-        if (!file) return 0;
-        const Input in = InputOf(*file);
-        const FormatEntry* format = Recognise(in, ByExtension(LowerExtension(path)));
-        if (what == DecodeWhat::Image && format && format->start) {
-            pending_ = Pending{std::move(file), format, atLeast, nullptr};
-            return Adopt(StartPending());
-        }
-        return Adopt(Decode(format, in, what, atLeast, image_));
-    }
 
     bool StartPending() {
         DecodedImage header;
@@ -323,6 +310,7 @@ private:
         }
     }
 
+    KeptFile file_;  // until Destroy
     DecodedImage image_;
     std::optional<Pending> pending_;
     std::optional<MinimumSize> sizeHint_;  // for the next DecodeImage of a file only

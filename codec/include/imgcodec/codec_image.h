@@ -67,6 +67,12 @@
 // plane (premultiplied colours divided out); 10- and 12-bit samples rounded to 8
 // bits; YCbCr turned into RGB by the file's nclx matrix and range.
 //
+// A codec object keeps the file it last read by path mapped, with the picture's
+// header once read, until Destroy or a read of another path, so that the header,
+// the thumbnail, the EXIF record and the pixels of one picture come from one
+// mapping and one header read. A path that has come to name another file, or a
+// file written or resized since, is read afresh.
+//
 // Colours are delivered as stored: gamma, ICC profiles and nclx primaries and
 // transfer are not applied.
 //
