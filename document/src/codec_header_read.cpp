@@ -4,9 +4,13 @@
 namespace imageio3 {
 namespace {
 
+// The codec object stays with the document for its load.
 bool ReadHeader(ImageDocument& document, BITMAPINFO* header) {
-    const std::unique_ptr<CodecImage> codec = document.services().createCodec();
-    return codec && header && codec->DecodeImageHeader(document.path().c_str()) && codec->GetBITMAPINFO(header);
+    std::unique_ptr<CodecImage> codec = document.services().createCodec();
+    const bool read =
+        codec && header && codec->DecodeImageHeader(document.path().c_str()) && codec->GetBITMAPINFO(header);
+    document.KeepCodec(std::move(codec));
+    return read;
 }
 
 // A codec file whose header cannot be read opens with the FAIL picture's size.

@@ -86,7 +86,7 @@ int32_t Store(ImageDocument& document, FileKind kind, const LoadOptions& options
 }  // namespace
 
 int32_t LoadCodec(ImageDocument& document, FileKind kind, const LoadOptions& options) {
-    std::unique_ptr<CodecImage> codec = document.services().createCodec();
+    std::unique_ptr<CodecImage> codec = document.TakeCodec();
     std::optional<PictureSize> reducedFrom;
     if (!codec || !Decode(*codec, kind, document.path().c_str(), options, reducedFrom)) return 0;
 

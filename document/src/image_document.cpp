@@ -125,12 +125,17 @@ const ComponentRef& ImageDocument::Collage() {
 }
 
 bool ImageDocument::ReadExif() {
-    const std::unique_ptr<CodecImage> codec = services_.createCodec();
+    std::unique_ptr<CodecImage> made;
+    CodecImage* codec = codec_ ? codec_.get() : (made = services_.createCodec()).get();
     if (!codec) return false;
     exif_ = ExifBlock{};
     exif_.recordSize = kExifRecordSize;
     exif_.exifResult = static_cast<uint8_t>(codec->DecodeExif(path_.c_str(), &exif_.info));
     return true;
+}
+
+std::unique_ptr<CodecImage> ImageDocument::TakeCodec() {
+    return codec_ ? std::move(codec_) : services_.createCodec();
 }
 
 ImageDesc DocumentLayout(int32_t width, int32_t height, int32_t bitsPerPixel) {

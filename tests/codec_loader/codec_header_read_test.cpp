@@ -37,7 +37,7 @@ TEST_P(CodecHeaderRead, DescribesTheHeaderWithoutPixels) {
     EXPECT_EQ(desc.planes, c.expectedPlanes);
     EXPECT_EQ(desc.bits, nullptr);
     EXPECT_EQ(d.script.lastPath, d.PathOf(c.path));
-    EXPECT_EQ(d.script.objectsAlive, 0);
+    EXPECT_EQ(d.script.objectsAlive, 1) << "kept for the load";
     EXPECT_TRUE(d.messages.messages().empty());
 }
 
@@ -118,6 +118,8 @@ TEST(CodecHeaderReadServices, ADocumentMadeFromTemporaryServicesReachesItsCodec)
     EXPECT_EQ(script.lastPath, path);
 }
 
+// Between the header read and the load the EXIF read uses the object the header
+// read kept; after the load, one of its own that goes with the read.
 TEST(CodecExifRead, TheDocumentReadsTheRecordOfItsOwnFile) {
     CodecDocument d;
     d.script.info = Header(6, 4, 24);
@@ -130,6 +132,12 @@ TEST(CodecExifRead, TheDocumentReadsTheRecordOfItsOwnFile) {
     EXPECT_EQ(exif.exifResult, 1);
     EXPECT_STREQ(exif.info.make, "Canon");
     EXPECT_EQ(d.script.lastPath, d.PathOf("a.jpg"));
+    EXPECT_EQ(d.script.objectsCreated, 1);
+    EXPECT_EQ(d.script.objectsAlive, 1) << "still kept for the load";
+
+    ASSERT_EQ(d.Load("a.jpg"), 1);
+    ASSERT_TRUE(d.document().ReadExif());
+    EXPECT_EQ(d.script.objectsCreated, 2);
     EXPECT_EQ(d.script.objectsAlive, 0);
 }
 
@@ -142,7 +150,7 @@ TEST(CodecExifRead, WithoutACodecObjectTheBlockStaysAsItWas) {
     };
     d.script.info = Header(6, 4, 24);
     d.script.decodeExif = 1;
-    ASSERT_EQ(d.ReadInfo("a.jpg", 0), 1);
+    ASSERT_EQ(d.Load("a.jpg"), 1);
     ASSERT_TRUE(d.document().ReadExif());
     codecs = false;
     EXPECT_FALSE(d.document().ReadExif());

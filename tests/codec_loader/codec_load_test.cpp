@@ -415,6 +415,33 @@ TEST(CodecLoad, KeepAlphaRefusesDepthsItCannotLayOut) {
     EXPECT_EQ(d.document().desc().bits, nullptr);
 }
 
+// The header read's codec object, which has the file mapped and its header read,
+// serves the load that follows and goes with it; a later load makes its own, and a
+// document never loaded takes the kept one with it.
+TEST(CodecLoad, TheFirstLoadUsesTheObjectTheHeaderReadKept) {
+    CodecDocument d;
+    SetPicture24(d.script, 5, 3);
+    ASSERT_EQ(d.ReadInfo("a.jpg", 0), 1);
+    ASSERT_EQ(d.Load("a.jpg"), 1);
+    EXPECT_EQ(d.script.objectsCreated, 1);
+    EXPECT_EQ(d.script.objectsAlive, 0);
+    const std::vector<std::string> calls{"DecodeImageHeader", "GetBITMAPINFO",        "DecodeImage",
+                                         "GetImgBitsBufSize", "GetBITMAPINFO",        "SetTopDownBottomUp:1",
+                                         "GetImgBitsBuffer"};
+    EXPECT_EQ(d.script.calls, calls);
+    ASSERT_EQ(d.Load("a.jpg"), 1);
+    EXPECT_EQ(d.script.objectsCreated, 2);
+    EXPECT_EQ(d.script.objectsAlive, 0);
+
+    CodecDocument unread;
+    SetPicture24(unread.script, 5, 3);
+    ASSERT_EQ(unread.ReadInfo("b.jpg", 0), 1);
+    ASSERT_EQ(unread.ReadInfo("b.jpg", 0), 1);
+    EXPECT_EQ(unread.script.objectsAlive, 1) << "a second header read replaces the kept object";
+    ASSERT_EQ(unread.ReadInfo("c.jpg", 0), 1);
+    EXPECT_EQ(unread.script.objectsAlive, 1) << "the document of b.jpg took its object with it";
+}
+
 TEST(CodecLoad, TwoLoadsLeaveOneRaster) {
     CodecDocument d;
     SetPicture24(d.script, 8, 8);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "protocol/loader.h"
@@ -59,6 +60,12 @@ public:
     // codec object, with the block as it was.
     bool ReadExif();
 
+    // The codec object of a codec header read, kept for the load that follows so
+    // that it reads the file the header read mapped and knows its header.
+    void KeepCodec(std::unique_ptr<CodecImage> codec) { codec_ = std::move(codec); }
+    // The kept codec object, else a new one; null when none can be made.
+    std::unique_ptr<CodecImage> TakeCodec();
+
     const Services& services() const { return services_; }
     // Empty until Attach succeeds.
     const std::string& path() const { return path_; }
@@ -78,6 +85,7 @@ private:
     platform::PageBuffer raster_;
     ExifBlock exif_{};
     ComponentRef collage_;
+    std::unique_ptr<CodecImage> codec_;
 };
 
 // A document layout of width x height at `bitsPerPixel`: reserved 0, planes 1,
