@@ -95,7 +95,11 @@ public:
             pending_ = Pending{file_.mapping(), file_.format(), atLeast, nullptr};
             return Adopt(StartPending());
         }
-        return Adopt(Decode(file_.format(), file_.input(), atLeast, image_));
+        const bool decoded = Decode(file_.format(), file_.input(), atLeast, image_);
+        // The pixels are the object's own now: the pages the decode read would stay
+        // resident beside them.
+        file_.Release();
+        return Adopt(decoded);
     }
 
     int DecodeImage(const uint8_t* data, uint32_t size, uint32_t type) override {
@@ -310,7 +314,7 @@ private:
         }
     }
 
-    KeptFile file_;  // until Destroy
+    KeptFile file_;  // the file last read by path
     DecodedImage image_;
     std::optional<Pending> pending_;
     std::optional<MinimumSize> sizeHint_;  // for the next DecodeImage of a file only

@@ -11,8 +11,8 @@ namespace imgcodec {
 namespace {
 
 // Atomics only so that codec objects on other threads cannot tear them.
-std::array<std::atomic<uint64_t>, 3>& Tallies() {
-    static std::array<std::atomic<uint64_t>, 3> tallies{};
+std::array<std::atomic<uint64_t>, 4>& Tallies() {
+    static std::array<std::atomic<uint64_t>, 4> tallies{};
     return tallies;
 }
 
@@ -26,5 +26,6 @@ CodecFileWork ReadCodecFileWork() {
     const auto& t = imgcodec::Tallies();
     using imgcodec::FileWork;
     const auto read = [&t](FileWork work) { return t[static_cast<size_t>(work)].load(); };
-    return {read(FileWork::Mapping), read(FileWork::HeaderRead), read(FileWork::Decode)};
+    return {read(FileWork::Mapping), read(FileWork::HeaderRead), read(FileWork::Decode),
+            read(FileWork::Mapping) - read(FileWork::Unmapping)};
 }

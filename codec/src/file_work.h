@@ -3,7 +3,7 @@
 
 namespace imgcodec {
 
-enum class FileWork { Mapping, HeaderRead, Decode };
+enum class FileWork { Mapping, Unmapping, HeaderRead, Decode };
 
 void Tally(FileWork work);
 

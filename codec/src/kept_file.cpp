@@ -6,16 +6,33 @@
 #include "file_work.h"
 
 namespace imgcodec {
+namespace {
+
+// A mapping that the tally counts while it is held.
+std::shared_ptr<const platform::MappedFile> Map(const char* path) {
+    auto file = std::make_unique<const platform::MappedFile>(path);
+    if (!*file) return nullptr;
+    Tally(FileWork::Mapping);
+    return {file.release(), [](const platform::MappedFile* mapped) {
+                delete mapped;
+                Tally(FileWork::Unmapping);
+            }};
+}
+
+}  // namespace
 
 bool KeptFile::Keep(const char* path, Recognition recognise) {
     if (!path) return false;
     if (kept_ && kept_->path == path && kept_->file->Unchanged(path)) return true;
     kept_.reset();
-    auto file = std::make_shared<const platform::MappedFile>(path);
-    if (!*file) return false;
-    Tally(FileWork::Mapping);
-    const FormatEntry* format = recognise(InputOf(*file), path);
-    kept_ = Kept{path, std::move(file), format, false, std::nullopt};
+    try {
+        auto file = Map(path);
+        if (!file) return false;
+        const FormatEntry* format = recognise(InputOf(*file), path);
+        kept_ = Kept{path, std::move(file), format, false, std::nullopt};
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 

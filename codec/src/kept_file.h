@@ -1,7 +1,7 @@
 // The file a codec object last read by path: mapped once, with the format its
 // content shows and, once asked for, the picture's header. It is kept while the
 // path names that file unchanged, so that one picture's header, thumbnail and
-// pixels map the file and parse its header once.
+// pixels map the file and parse its header once, or until it is released.
 #pragma once
 
 #include <memory>

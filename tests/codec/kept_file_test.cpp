@@ -2,9 +2,12 @@
 // thumbnail, EXIF record and pixels come from one mapping and one header read.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "codec_test_util.h"
+#include "png_io.h"
 #include "test_support.h"
 
 namespace codectest {
@@ -15,7 +18,8 @@ class Work {
 public:
     CodecFileWork Since() const {
         const CodecFileWork now = ReadCodecFileWork();
-        return {now.mappings - start_.mappings, now.headerReads - start_.headerReads, now.decodes - start_.decodes};
+        return {now.mappings - start_.mappings, now.headerReads - start_.headerReads, now.decodes - start_.decodes,
+                now.mappedNow - start_.mappedNow};
     }
 
 private:
@@ -67,6 +71,32 @@ TEST(CodecKeptFile, AHeaderThatCannotBeReadIsReadOnce) {
     EXPECT_FALSE(codec->DecodeThumbnail(path.c_str()));
     EXPECT_FALSE(codec->DecodeImageHeader(path.c_str()));
     ExpectWork(work.Since(), 1, 1, 0);
+}
+
+// A picture decoded whole into the object's own buffer needs its file no more, and
+// the pages the decode read would stay resident beside the pixels; a JPEG, decoded
+// when its pixels are fetched, keeps its file while the object lives.
+TEST(CodecKeptFile, AWholeDecodeIntoTheObjectsOwnBufferLetsTheFileGo) {
+    testsupport::TempDir dir;
+    const std::string png = (dir / "a.png").string();
+    const std::string jpeg = (dir / "a.jpg").string();
+    testsupport::PngImage picture{64, 48, 3, std::vector<uint8_t>(64 * 48 * 3, 90)};
+    ASSERT_TRUE(testsupport::WritePng(png, picture));
+    Dib dib = MakePattern(64, 48);
+    ASSERT_TRUE(Encode(*CreateCodecImage(), jpeg, dib));
+    for (const auto& [path, fetchedFromTheFile] : {std::pair{png, false}, std::pair{jpeg, true}}) {
+        auto codec = CreateCodecImage();
+        const Work work;
+        ASSERT_TRUE(codec->DecodeImageHeader(path.c_str())) << path;
+        EXPECT_EQ(work.Since().mappedNow, 1u) << path;
+        ASSERT_TRUE(codec->DecodeImage(path.c_str())) << path;
+        std::vector<uint8_t> rows(codec->GetImgBitsBufSize());
+        ASSERT_TRUE(codec->GetImgBitsBuffer(rows.data())) << path;
+        EXPECT_EQ(work.Since().mappedNow, fetchedFromTheFile ? 1u : 0u) << path;
+        EXPECT_EQ(work.Since().mappings, 1u) << path;
+        codec.reset();
+        EXPECT_EQ(work.Since().mappedNow, 0u) << path;
+    }
 }
 
 }  // namespace

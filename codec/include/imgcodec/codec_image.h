@@ -68,10 +68,12 @@
 // bits; YCbCr turned into RGB by the file's nclx matrix and range.
 //
 // A codec object keeps the file it last read by path mapped, with the picture's
-// header once read, until Destroy or a read of another path, so that the header,
-// the thumbnail, the EXIF record and the pixels of one picture come from one
-// mapping and one header read. A path that has come to name another file, or a
-// file written or resized since, is read afresh.
+// header once read, so that the header, the thumbnail, the EXIF record and the
+// pixels of one picture come from one mapping and one header read: until Destroy,
+// a read of another path, or a DecodeImage that decodes the whole picture into a
+// buffer of the object's own (JPEG pictures are decoded when their pixels are
+// fetched, from the file). A path that has come to name another file, or a file
+// written or resized since, is read afresh.
 //
 // Colours are delivered as stored: gamma, ICC profiles and nclx primaries and
 // transfer are not applied.
@@ -217,11 +219,13 @@ IMGCODEC_API void RestartCodecBufferPeak();
 
 // Test seam: how often all codec objects together mapped a file, read a picture's
 // header (the thumbnail's own not counted) and decoded a picture or started a
-// decode into the caller's rows, since the library was loaded.
+// decode into the caller's rows, since the library was loaded; and how many files
+// they hold mapped now.
 struct CodecFileWork {
     uint64_t mappings;
     uint64_t headerReads;
     uint64_t decodes;
+    uint64_t mappedNow;
 };
 IMGCODEC_API CodecFileWork ReadCodecFileWork();
 
