@@ -75,7 +75,7 @@ public:
     explicit operator bool() const { return data_ != nullptr; }
 
 private:
-    imageio3::DibHandle locked_ = nullptr;  // a handle to unlock, where locking holds one
+    [[maybe_unused]] imageio3::DibHandle locked_ = nullptr;  // a handle to unlock, where locking holds one
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
 };
