@@ -4,29 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
+#include <optional>
+#include <vector>
+
+#include "j2k_budget.h"
+#include "j2k_container.h"
 
 namespace dicomio3 {
 namespace {
-
-struct Container {
-    std::string_view signature;
-    OPJ_CODEC_FORMAT format;
-};
-
-// A raw code stream opens with SOC and SIZ; a JP2 file with its signature box.
-constexpr Container kContainers[] = {
-    {std::string_view("\xff\x4f\xff\x51", 4), OPJ_CODEC_J2K},
-    {std::string_view("\0\0\0\x0cjP  \r\n\x87\n", 12), OPJ_CODEC_JP2},
-};
-
-const Container* ContainerOf(std::span<const uint8_t> bytes) {
-    for (const Container& container : kContainers)
-        if (bytes.size() >= container.signature.size() &&
-            std::memcmp(bytes.data(), container.signature.data(), container.signature.size()) == 0)
-            return &container;
-    return nullptr;
-}
 
 // OpenJPEG's first error message. The callback runs inside the C library, so it
 // copies into fixed storage and never allocates or throws.
@@ -110,26 +95,14 @@ Stream CreateStream(MemorySource& source) {
     return stream;
 }
 
-std::string Describe(uint32_t width, uint32_t height, uint32_t components) {
-    return std::to_string(width) + "x" + std::to_string(height) + ", " + std::to_string(components) +
-           " component(s)";
-}
-
-// Empty when every component is full size and like the first; what differs otherwise.
-std::string GeometryMismatch(const opj_image_t& image, const J2kGeometry& expected) {
-    const uint32_t width = image.numcomps ? image.comps[0].w : 0;
-    const uint32_t height = image.numcomps ? image.comps[0].h : 0;
-    if (image.numcomps != expected.components || width != expected.width || height != expected.height)
-        return "the code stream holds " + Describe(width, height, image.numcomps) + ", the data set describes " +
-               Describe(expected.width, expected.height, expected.components);
+// The components OpenJPEG decoded, as the geometry check reads them.
+std::vector<J2kComponentShape> ShapesOf(const opj_image_t& image) {
+    std::vector<J2kComponentShape> shapes;
     for (uint32_t i = 0; i < image.numcomps; ++i) {
-        const opj_image_comp_t& component = image.comps[i];
-        if (component.dx != 1 || component.dy != 1 || component.w != width || component.h != height)
-            return "component " + std::to_string(i) + " is subsampled";
-        if (component.prec != image.comps[0].prec || component.sgnd != image.comps[0].sgnd)
-            return "component " + std::to_string(i) + " differs from the first in precision or sign";
+        const opj_image_comp_t& c = image.comps[i];
+        shapes.push_back({c.w, c.h, c.dx, c.dy, c.prec, c.sgnd != 0});
     }
-    return {};
+    return shapes;
 }
 
 std::string Failure(const char* what, const ErrorSink& errors) {
@@ -140,14 +113,12 @@ std::string Failure(const char* what, const ErrorSink& errors) {
 
 std::unique_ptr<J2kImage> J2kImage::Decode(std::span<const uint8_t> bytes, const J2kGeometry& expected,
                                            std::string& reason) {
-    const Container* container = ContainerOf(bytes);
-    if (!container) {
-        reason = "the frame is neither a JPEG 2000 code stream nor a JP2 file";
-        return nullptr;
-    }
+    const std::optional<J2kFrameLayout> layout = LayoutOf(bytes, reason);
+    if (!layout) return nullptr;
+    if (reason = J2kFrameRefusal(*layout, expected); !reason.empty()) return nullptr;
     ErrorSink errors;
     MemorySource source{bytes};
-    const Codec codec = CreateDecoder(container->format, errors);
+    const Codec codec = CreateDecoder(layout->isJp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K, errors);
     const Stream stream = codec ? CreateStream(source) : nullptr;
     if (!stream) {
         reason = "OpenJPEG could not be set up";
@@ -160,13 +131,13 @@ std::unique_ptr<J2kImage> J2kImage::Decode(std::span<const uint8_t> bytes, const
         reason = Failure("the code stream's main header does not parse", errors);
         return nullptr;
     }
-    if (reason = GeometryMismatch(*image, expected); !reason.empty()) return nullptr;
+    if (reason = ShapeMismatch(ShapesOf(*image), expected); !reason.empty()) return nullptr;
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get())) {
         reason = Failure("the code stream does not decode", errors);
         return nullptr;
     }
     // A JP2 file's palette or channel definitions may have changed the components.
-    if (reason = GeometryMismatch(*image, expected); !reason.empty()) return nullptr;
+    if (reason = ShapeMismatch(ShapesOf(*image), expected); !reason.empty()) return nullptr;
     for (uint32_t i = 0; i < image->numcomps; ++i)
         if (!image->comps[i].data) {
             reason = "component " + std::to_string(i) + " was not decoded";

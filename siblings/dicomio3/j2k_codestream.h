@@ -9,17 +9,11 @@
 #include <string>
 #include <utility>
 
+#include "j2k_geometry.h"
+
 struct opj_image;
 
 namespace dicomio3 {
-
-// What the data set says the frame holds; a code stream that says otherwise is
-// refused from its main header, before OpenJPEG sets aside memory for it.
-struct J2kGeometry {
-    uint32_t width;
-    uint32_t height;
-    uint32_t components;
-};
 
 // One component: width × height samples, top row first.
 struct J2kPlane {
@@ -36,7 +30,8 @@ class J2kImage {
 public:
     // Null, with the reason in `reason`, when the bytes are no code stream
     // OpenJPEG decodes completely, when it does not have `expected`'s geometry
-    // (every component full size), or when its components differ in precision or sign.
+    // (every component full size), when its components differ in precision or
+    // sign, or when J2kFrameRefusal refuses it before OpenJPEG sees it.
     static std::unique_ptr<J2kImage> Decode(std::span<const uint8_t> bytes, const J2kGeometry& expected,
                                             std::string& reason);
 

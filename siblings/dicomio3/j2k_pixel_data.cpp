@@ -170,12 +170,13 @@ bool DecodeFirstJ2kFrame(DcmDataset& dataset, std::string& reason) {
         reason = "no encapsulated frame";
         return false;
     }
-    const auto image = J2kImage::Decode(frame, {d.columns, d.rows, d.samples}, reason);
+    const bool wide = d.bitsAllocated == 16;
+    const auto image = J2kImage::Decode(frame, {d.columns, d.rows, d.samples, wide ? 2u : 1u}, reason);
     if (!image) return false;
     const size_t pixels = size_t{d.columns} * d.rows;
     if (reason = SampleMismatch(*image, d, pixels); !reason.empty()) return false;
 
-    auto native = NativePixels(*image, d.samples, pixels, d.bitsAllocated == 16);
+    auto native = NativePixels(*image, d.samples, pixels, wide);
     if (!native || dataset.insert(native.get(), OFTrue).bad()) {
         reason = "the decoded frame could not be stored";
         return false;

@@ -81,6 +81,15 @@ const Contradiction kContradictions[] = {
     {"unsigned data set, negative samples", [](const auto& t) { Patch(0x0103, 0, t); },
      "do not fit 16 bits stored, unsigned"},
     {"32 bits allocated", [](const auto& t) { Patch(0x0100, 32, t); }, "32 bits allocated"},
+    {"more tiles than the frame holds",
+     [](const auto& t) {
+         // SIZ's image and tile sizes, 512 x 512 in one tile, become tiles of 4 x 4.
+         const std::string sizes("\0\0\x02\0\0\0\x02\0\0\0\0\0\0\0\0\0\0\0\x02\0\0\0\x02\0", 24);
+         std::string tiles = sizes;
+         tiles.replace(16, 8, std::string("\0\0\0\x04\0\0\0\x04", 8));
+         WriteReplacedText(DicomCorpusFile("pydicom-data/693_J2KR.dcm"), sizes, tiles, t);
+     },
+     "16384 tiles take more than its"},
     {"no code stream in the frame",
      [](const auto& t) {
          WriteReplacedText(DicomCorpusFile("pydicom-data/693_J2KR.dcm"), "\xff\x4f\xff\x51", std::string(4, '\0'), t);
