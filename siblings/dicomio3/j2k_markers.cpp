@@ -151,7 +151,9 @@ bool Apply(const MarkerRule& rule, std::span<const uint8_t> body, J2kTileCoding&
         case Effect::None:
             return true;
         case Effect::CodingStyle: {
-            const bool precincts = (fields.Read(1) & 1) != 0;
+            const uint32_t scod = fields.Read(1);
+            const bool precincts = (scod & 1) != 0;
+            coding.packetMarkers = (scod & 6) != 0;
             fields.Read(1);  // progression order
             coding.layers = fields.Read(2);
             fields.Read(1);  // multiple component transform
@@ -189,6 +191,18 @@ bool ReadMainHeader(std::span<const uint8_t> stream, size_t& position, J2kTileCo
         position = segment->end;
     }
     return hasCodingStyle || Refuse(reason, "the main header has no COD marker segment");
+}
+
+enum : uint8_t { kSop = 0x91, kEph = 0x92, kLowestMarkerCode = 0x90 };
+
+// No 0xff followed by a byte of 0x90 or more, but SOP and EPH if allowed.
+bool HasNoMarkerCode(std::span<const uint8_t> packets, bool packetMarkers, std::string& reason) {
+    for (size_t i = 0; i + 1 < packets.size(); ++i) {
+        if (packets[i] != 0xff || packets[i + 1] < kLowestMarkerCode) continue;
+        if (packetMarkers && (packets[i + 1] == kSop || packets[i + 1] == kEph)) continue;
+        return Refuse(reason, "a tile-part's packets hold marker code " + Hex(uint16_t(0xff00 | packets[i + 1])));
+    }
+    return true;
 }
 
 struct TilePart {
@@ -297,7 +311,9 @@ bool WalkJ2kTileParts(std::span<const uint8_t> stream, const J2kSize& size, cons
             if (rule->effect != Effect::None && !Apply(*rule, segment->body, own->second, reason)) return false;
             at = segment->end;
         }
-        visit(part.tile, own == tileCodings.end() ? mainCoding : own->second);
+        const J2kTileCoding& coding = own == tileCodings.end() ? mainCoding : own->second;
+        if (!HasNoMarkerCode(stream.subspan(at + 2, part.end - at - 2), coding.packetMarkers, reason)) return false;
+        visit(part.tile, coding);
         position = part.end;
         if (part.last || stream.size() - position < 2 || Be16(stream.data() + position) == kEoc) return true;
     }

@@ -28,6 +28,7 @@ struct J2kCoding {
 struct J2kTileCoding {
     uint32_t layers = 0;
     uint32_t progressionChanges = 0;  // POC entries
+    bool packetMarkers = false;       // SOP and EPH may stand among the packets
     std::vector<J2kCoding> components;
 };
 
@@ -64,8 +65,11 @@ using J2kTilePartVisitor = std::function<void(uint64_t tile, const J2kTileCoding
 
 // Walks the main header and every tile-part after ReadJ2kSize succeeded on the
 // same stream. False, with the reason, at a marker segment it cannot read, a
-// tile-part that does not lie where the one before ends, or extension markers
-// (multiple component transforms) that these transfer syntaxes do not carry.
+// tile-part that does not lie where the one before ends, extension markers
+// (multiple component transforms) that these transfer syntaxes do not carry, or
+// a marker code among a tile-part's packets, where every coder stuffs its bits
+// so that none appears (but SOP and EPH where COD allows them): OpenJPEG's
+// block decoders assert that none does.
 bool WalkJ2kTileParts(std::span<const uint8_t> stream, const J2kSize& size, const J2kTilePartVisitor& visit,
                       std::string& reason);
 

@@ -1,9 +1,12 @@
 // JPEG 2000 frames judged from their own headers before OpenJPEG reads them:
 // what contradicts the data set, claims more tiles or packets than its bytes
-// hold, or would cost more memory than the described picture warrants is
-// refused with the reason; a sound frame goes through and decodes.
+// hold, would cost more memory than the described picture warrants, or holds a
+// marker code among its packets is refused with the reason; a sound frame goes
+// through and decodes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,11 @@ std::vector<Case> Refused() {
     CodeStream tail;
     tail.TilePart(1, {}, 6).Eoc();
     gapped.insert(gapped.end(), tail.bytes().begin(), tail.bytes().end());
+    std::vector<uint8_t> marked = sound;
+    const uint8_t sod[] = {0xff, 0x93};
+    const auto data = std::search(marked.begin(), marked.end(), std::begin(sod), std::end(sod)) + 2;
+    data[0] = 0xff;
+    data[1] = 0xa0;
     CodeStream manyTiles;
     manyTiles.Soc().Siz({256, 1024, 1, 4, 2}).Cod({}).Qcd().TilePart(0, {}, 6).Eoc();
     CodeStream unknown;
@@ -100,6 +108,7 @@ std::vector<Case> Refused() {
         {"a byte between tile-parts", gapped, {64, 64, 1, 2}, "no tile-part starts at"},
         {"an unknown main header marker", unknown.bytes(), k256x1024, "0xff65 has no place in a main header"},
         {"a multiple component transform", transform.bytes(), k256x1024, "multiple component transform"},
+        {"a marker code among the packets", marked, k256x1024, "packets hold marker code 0xffa0"},
     };
 }
 
