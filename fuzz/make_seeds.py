@@ -6,8 +6,11 @@ Seeds are generated, never copied from the corpus, and never committed: run
 and give the folder of a target to its fuzzer as a seed corpus (fuzz/README.md).
 """
 import io
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 from PIL import Image, ImageDraw
@@ -251,6 +254,48 @@ def tem(width, height, data_offset=9):
     return header + raw_rows(width, height)
 
 
+# ---- JPEG 2000 --------------------------------------------------------------------
+
+def j2k(image, **options):
+    return encoded(image, "JPEG2000", no_jp2=True, **options)
+
+
+def htj2k(image, *options):
+    """An HTJ2K code stream written by OpenJPH's ojph_compress, when it is installed."""
+    if not shutil.which("ojph_compress"):
+        return None
+    with tempfile.TemporaryDirectory() as folder:
+        source = Path(folder) / ("in.pgm" if image.mode == "L" else "in.ppm")
+        target = Path(folder) / "out.j2c"
+        image.save(source)
+        subprocess.run(["ojph_compress", "-i", str(source), "-o", str(target), *options], check=True,
+                       stdout=subprocess.DEVNULL)
+        return target.read_bytes()
+
+
+def j2k_seeds():
+    small = picture("RGB", (40, 24))
+    seeds = {
+        "gray.j2k": j2k(picture("L", (33, 17))),
+        "rgb.j2k": j2k(small),
+        "gray16.j2k": j2k(picture("L").convert("I;16")),
+        "tiles.j2k": j2k(small, tile_size=(16, 16)),
+        "layers.j2k": j2k(picture("L", (33, 17)), quality_layers=[40, 20, 10]),
+        "rpcl-precincts.j2k": j2k(small, progression="RPCL", precinct_size=(32, 32), codeblock_size=(8, 8)),
+        "pcrl.j2k": j2k(small, progression="PCRL", num_resolutions=3),
+        "cprl.j2k": j2k(small, progression="CPRL", codeblock_size=(4, 4), num_resolutions=2),
+        "rlcp.j2k": j2k(small, progression="RLCP", tile_size=(32, 16)),
+        "irreversible.j2k": j2k(small, irreversible=True, quality_layers=[30]),
+        "rgb.jp2": encoded(small, "JPEG2000"),
+    }
+    for name, image, options in [("ht-rgb.j2c", small, ("-reversible", "true")),
+                                 ("ht-gray.j2c", picture("L", (33, 17)), ("-num_decomps", "2", "-block_size", "{16,16}"))]:
+        data = htj2k(image, *options)
+        if data:
+            seeds[name] = data
+    return seeds
+
+
 def seeds():
     rgb, rgba = picture("RGB"), picture("RGBA")
     bmp = {
@@ -355,6 +400,7 @@ def seeds():
         "fuzz_codec_ico": ico, "fuzz_codec_wmf": wmf, "fuzz_codec_auto": all_formats,
         "fuzz_codec_png": png, "fuzz_codec_webp": webp,
         "fuzz_document": document, "fuzz_exif": exif_seeds, "fuzz_raw_qkf": qkf_seeds, "fuzz_raw_tem": tem_seeds, "fuzz_dib": dib,
+        "fuzz_dicom_j2k": j2k_seeds(),
     }
 
 

@@ -5,8 +5,8 @@
 # mode), so that a known fault does not end the run.
 # Each target keeps its growing corpus in build/fuzz/corpus/<target>/ and its
 # crashes, timeouts and leaks in build/fuzz/artifacts/<target>/; it starts from
-# the generated seeds and, for the codec targets, reads the shared corpus of its
-# formats as further seeds (never written to).
+# the generated seeds and, for the codec and DICOM targets, reads the shared corpus
+# of its formats as further seeds (never written to).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,7 +24,8 @@ done
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
     targets=(fuzz_codec_bmp fuzz_codec_gif fuzz_codec_jpeg fuzz_codec_tiff fuzz_codec_ico fuzz_codec_wmf
-             fuzz_codec_png fuzz_codec_webp fuzz_codec_heif fuzz_codec_avif fuzz_codec_auto fuzz_document fuzz_exif fuzz_raw_qkf fuzz_raw_tem fuzz_dib)
+             fuzz_codec_png fuzz_codec_webp fuzz_codec_heif fuzz_codec_avif fuzz_codec_auto fuzz_document fuzz_exif fuzz_raw_qkf fuzz_raw_tem fuzz_dib
+             fuzz_dicom fuzz_dicom_j2k)
 fi
 
 formats_of() {
@@ -32,10 +33,15 @@ formats_of() {
         fuzz_codec_auto) echo bmp gif jpeg tiff ico wmf png webp heif avif ;;
         fuzz_codec_*) echo "${1#fuzz_codec_}" ;;
         fuzz_exif) echo jpeg ;;
+        fuzz_dicom) echo dicom ;;
     esac
 }
 
-[[ -d $build/seeds ]] || "$root/fuzz/make_seeds.py" "$build/seeds" > /dev/null
+# The seeds are made again whenever their script has changed.
+if [[ ! -d $build/seeds || $root/fuzz/make_seeds.py -nt $build/seeds ]]; then
+    rm -rf "$build/seeds"
+    "$root/fuzz/make_seeds.py" "$build/seeds" > /dev/null
+fi
 for target in "${targets[@]}"; do
     binary=$build/bin/$target
     [[ -x $binary ]] || { echo "no $binary: cmake --preset fuzz && cmake --build --preset fuzz" >&2; exit 2; }
