@@ -179,7 +179,7 @@ public:
     }
 
     int EncodeImage(const char* path, const BITMAPINFO* header, const uint8_t* bits) override {
-        const auto source = SourceOf(header, bits);
+        const auto source = SourceOf(header, bits, HeightOrder::Signed);
         if (!path || !source) return 0;
         const FormatEntry* format = ByExtension(LowerExtension(path));
         std::vector<uint8_t> bytes;
@@ -189,7 +189,7 @@ public:
 
     int EncodeImage(uint8_t** out, int32_t* outSize, uint32_t type, const BITMAPINFO* header,
                     const uint8_t* bits) override {
-        auto source = SourceOf(header, bits);
+        auto source = SourceOf(header, bits, HeightOrder::Positive);
         if (!out || !outSize || !source) return 0;
         source->topDown = true;
         const FormatEntry* format = ByType(type);
@@ -288,20 +288,24 @@ private:
             std::swap_ranges(plane + top * width, plane + (top + 1) * width, plane + (bottom - 1) * width);
     }
 
-    // Rows are DIB rows unless biSizeImage says they lie closer together (a raster
-    // with an even stride handed over as it is); a size that cannot hold the rows
-    // is refused, so no encoder reads past the caller's buffer.
-    static std::optional<EncodeSource> SourceOf(const BITMAPINFO* header, const uint8_t* bits) {
+    // Signed: a negative biHeight gives the rows top row first; Positive: it is refused.
+    enum class HeightOrder { Signed, Positive };
+
+    // Rows are DIB rows unless biSizeImage says they lie elsewhere (a raster with
+    // an even stride handed over as it is); a size that cannot hold the rows is
+    // refused, so no encoder reads past the caller's buffer.
+    static std::optional<EncodeSource> SourceOf(const BITMAPINFO* header, const uint8_t* bits, HeightOrder order) {
         if (!header || !bits) return std::nullopt;
         const auto& h = header->bmiHeader;
-        if (h.biBitCount != 24 || h.biWidth <= 0 || h.biHeight <= 0) return std::nullopt;
-        const size_t dibSize = CheckedDibSize(h.biWidth, h.biHeight, 24);
+        const bool topDown = order == HeightOrder::Signed && h.biHeight < 0;
+        const int64_t rows = topDown ? -int64_t{h.biHeight} : int64_t{h.biHeight};
+        if (h.biBitCount != 24 || h.biWidth <= 0 || rows <= 0) return std::nullopt;
+        const size_t dibSize = CheckedDibSize(h.biWidth, rows, 24);
         if (dibSize == 0) return std::nullopt;
-        const auto height = static_cast<size_t>(h.biHeight);
-        if (h.biSizeImage == 0 || h.biSizeImage == dibSize) return EncodeSource{header, bits, dibSize / height};
-        const size_t stride = h.biSizeImage / height;
+        const auto height = static_cast<size_t>(rows);
+        const size_t stride = h.biSizeImage == 0 || h.biSizeImage == dibSize ? dibSize / height : h.biSizeImage / height;
         if (h.biSizeImage % height != 0 || stride < static_cast<size_t>(h.biWidth) * 3) return std::nullopt;
-        return EncodeSource{header, bits, stride};
+        return EncodeSource{header, bits, stride, topDown};
     }
 
     bool Encode(const FormatEntry* format, const EncodeSource& source,

@@ -13,13 +13,16 @@
 namespace imgcodec {
 
 struct EncodeSource {
-    const BITMAPINFO* header;  // 24 bits, width and height positive
+    const BITMAPINFO* header;  // 24 bits, width positive, height not 0
     const uint8_t* bits;
     size_t stride;             // bytes from one row to the next
     bool topDown = false;      // the first row in memory is the top of the picture
 
     uint32_t width() const { return static_cast<uint32_t>(header->bmiHeader.biWidth); }
-    uint32_t height() const { return static_cast<uint32_t>(header->bmiHeader.biHeight); }
+    uint32_t height() const {
+        const int32_t h = header->bmiHeader.biHeight;
+        return h < 0 ? 0u - static_cast<uint32_t>(h) : static_cast<uint32_t>(h);
+    }
     // Row y counted from the top of the picture.
     const uint8_t* RowFromTop(uint32_t y) const {
         return bits + (topDown ? size_t{y} : size_t{height()} - 1 - y) * stride;

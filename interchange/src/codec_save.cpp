@@ -20,22 +20,19 @@ void ApplyJpegSettings(CodecImage& codec, const JpegSettings& jpeg) {
 
 int32_t EncodeWithCodec(const Services& services, const char* path, const ImageDesc& raster,
                         PelsPerMetre resolution, const JpegSettings* jpeg) {
-    const int64_t dibStride = DibStride(raster.width, 24);
     auto headerMemory = platform::PageBuffer::Allocate(sizeof(BITMAPINFO));
     if (!headerMemory) return 0;
     auto* info = new (headerMemory.data()) BITMAPINFO{};
-    info->bmiHeader =
-        InfoHeader(raster.width, raster.height, 24, static_cast<uint32_t>(dibStride * raster.height), resolution);
-
-    auto pixels = platform::PageBuffer::Allocate(static_cast<size_t>(dibStride * raster.height));
-    if (!pixels) return 0;
-    CopyRows(raster.bits, raster.stride, pixels.data(), dibStride, int64_t{raster.width} * 3,
-             raster.height, RowOrder::Flip);
+    // The raster's own rows, described as a top-down DIB whose image size gives the
+    // raster's stride: the encoder reads them where they are, so no second copy of
+    // the picture is made.
+    info->bmiHeader = InfoHeader(raster.width, -raster.height, 24,
+                                 static_cast<uint32_t>(RasterBytes(raster.stride, raster.height)), resolution);
 
     auto codec = services.createCodec();
     if (!codec) return 0;
     if (jpeg) ApplyJpegSettings(*codec, *jpeg);
-    return codec->EncodeImage(path, info, pixels.data());
+    return codec->EncodeImage(path, info, raster.bits);
 }
 
 }  // namespace imageio3

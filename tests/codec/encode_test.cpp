@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <tuple>
 
 #include <tiffio.h>
 
@@ -277,6 +279,47 @@ TEST(Encode, HonoursAStrideGivenByTheImageSize) {
     EXPECT_FALSE(codec->EncodeImage(&out, &size, imgcodec::kTypeTiff, &header, packed.data()));
     header.bmiHeader.biSizeImage = 3 * kHeight;  // rows shorter than their pixels
     EXPECT_FALSE(codec->EncodeImage(&out, &size, imgcodec::kTypeTiff, &header, packed.data()));
+}
+
+// A file encode of rows top row first (a negative height) at the stride that
+// biSizeImage gives writes the file the bottom-up DIB of the same pixels gives:
+// the bytes between the rows never reach it, and a BMP's rows are padded with 0.
+TEST(Encode, ATopDownDibAtItsOwnStrideWritesTheFileOfTheBottomUpDib) {
+    TempDir dir;
+    const struct {
+        uint32_t width;
+        size_t stride;
+    } layouts[] = {{1, 4}, {1, 9}, {2, 6}, {5, 16}, {5, 20}, {7, 22}};
+    for (const auto& layout : layouts) {
+        constexpr uint32_t kHeight = 4;
+        Dib dib = MakePattern(layout.width, kHeight, 11811, 3937);
+        std::vector<uint8_t> rows(layout.stride * kHeight, 0xAB);
+        for (uint32_t y = 0; y < kHeight; ++y)
+            std::memcpy(rows.data() + y * layout.stride, dib.Bgr(0, y), size_t{layout.width} * 3);
+        BITMAPINFO topDown = dib.info;
+        topDown.bmiHeader.biHeight = -static_cast<int32_t>(kHeight);
+        topDown.bmiHeader.biSizeImage = static_cast<uint32_t>(rows.size());
+        for (const char* extension : {"jpg", "bmp", "tif"}) {
+            SCOPED_TRACE(std::to_string(layout.width) + "/" + std::to_string(layout.stride) + "." + extension);
+            const auto fromDib = dir / (std::string("dib.") + extension);
+            const auto fromRows = dir / (std::string("rows.") + extension);
+            for (const auto& [path, header, bits] : {std::tuple{fromDib, &dib.info, dib.bits.data()},
+                                                     std::tuple{fromRows, &topDown, rows.data()}}) {
+                auto codec = CreateCodecImage();
+                codec->jpegQuality = 90;
+                ASSERT_TRUE(codec->SetQukaExifFlag(3, 77));
+                ASSERT_TRUE(codec->EncodeImage(path.string().c_str(), header, bits));
+            }
+            EXPECT_EQ(ReadFile(fromRows), ReadFile(fromDib));
+        }
+    }
+    // In memory the rows are always top row first; a negative height is refused.
+    Dib dib = MakePattern(2, 2);
+    dib.info.bmiHeader.biHeight = -2;
+    auto codec = CreateCodecImage();
+    uint8_t* out = nullptr;
+    int32_t size = 0;
+    EXPECT_FALSE(codec->EncodeImage(&out, &size, imgcodec::kTypeTiff, &dib.info, dib.bits.data()));
 }
 
 TEST(AtomicWrite, LeavesEverythingAsItWasWhenTheWriteFails) {

@@ -88,6 +88,7 @@ int ScriptedCodec::EncodeImage(const char* path, const BITMAPINFO* header, const
     script_.lastQuality = jpegQuality;
     script_.encodedHeader = *header;
     script_.encodedBits.assign(bits, bits + header->bmiHeader.biSizeImage);
+    script_.encodedFrom = bits;
     return script_.encodeImage;
 }
 

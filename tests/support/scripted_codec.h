@@ -42,6 +42,7 @@ struct CodecScript {
     int encodedType = -1;
     BITMAPINFO encodedHeader{};
     std::vector<uint8_t> encodedBits;  // biSizeImage bytes of the pixels given to EncodeImage
+    const uint8_t* encodedFrom = nullptr;  // where those pixels lay
     std::vector<std::pair<int, uint16_t>> makerValues;
     std::vector<uint8_t> encodedOutput{1, 2, 3};  // what a memory encode hands out
     int objectsCreated = 0;

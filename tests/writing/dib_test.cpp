@@ -270,15 +270,20 @@ TEST_F(DibConversion, AHandleWithoutDataOrRasterFails) {
 }
 
 TEST_F(DibConversion, DibToFileSavesTheConvertedPicture) {
-    // A 24-bit bottom-up DIB comes back to the encoder as the same DIB rows.
+    // A 24-bit bottom-up DIB reaches the encoder as the converted raster's rows, top
+    // row first at the raster's stride, without the DIB's padding.
     DibBytes dib;
     dib.InfoHeader(3, 2, 24).Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 0xCC, 0xCC, 0xCC});
     dib.Bytes({11, 12, 13, 14, 15, 16, 17, 18, 19, 0xDD, 0xDD, 0xDD});
     DibMemory holder(dib.bytes());
     ASSERT_EQ(DibToFile(services_, "out.jpg", holder.handle(), 72, 96), 1);
     EXPECT_EQ(script_.lastPath, "out.jpg");
-    EXPECT_EQ(script_.encodedBits,
-              (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 0, 0}));
+    EXPECT_EQ(script_.encodedHeader.bmiHeader.biHeight, -2);
+    ASSERT_EQ(script_.encodedBits.size(), 20u);
+    EXPECT_EQ(std::vector<uint8_t>(script_.encodedBits.begin(), script_.encodedBits.begin() + 9),
+              (std::vector<uint8_t>{11, 12, 13, 14, 15, 16, 17, 18, 19}));
+    EXPECT_EQ(std::vector<uint8_t>(script_.encodedBits.begin() + 10, script_.encodedBits.begin() + 19),
+              (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     // No JPEG settings on this entry: the codec's default quality, no maker values.
     EXPECT_EQ(script_.lastQuality, 75);
     EXPECT_TRUE(script_.makerValues.empty());

@@ -58,39 +58,37 @@ TEST(SaveResolution, GeneralRuleWrapsAndTruncatesLikeThe32BitProduct) {
     }
 }
 
-TEST(SaveDib, HeaderAndRowsAreTheBottomUpDibOfTheRaster) {
-    // Width 5 with the rows 18 bytes apart: the two bytes after the pixels must not travel.
-    TestRaster raster(5, 3, 18);
-    raster.desc.bitsPerPixel = 32;  // read as 24 bits whatever it says
-    CodecScript script;
-    SaveRequest request = Request();
-    ASSERT_EQ(SaveFile(ScriptedServices(script), "out.bmp", &raster.desc, 1, &request), 1);
+// The encoder reads the raster's own rows where they lie, as a top-down DIB whose
+// image size gives their stride; the codec writes each format's rows and padding
+// from them (the real codec's files are compared with those of bottom-up DIBs in
+// the codec's tests).
+TEST(SaveDib, TheHeaderDescribesTheRastersOwnRowsTopRowFirst) {
+    const struct {
+        const char* path;
+        int32_t width;
+        int32_t stride;  // 0: the document stride
+        uint16_t bitsPerPixel;
+    } cases[] = {
+        {"out.bmp", 5, 18, 32},  // read as 24 bits whatever it says; 3 bytes after each row's pixels
+        {"one.tif", 1, 0, 24},   // stride 4, as the DIB's
+        {"two.jpg", 2, 0, 24},   // stride 6, closer than the DIB's 8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        TestRaster raster(c.width, 3, c.stride);
+        raster.desc.bitsPerPixel = c.bitsPerPixel;
+        CodecScript script;
+        SaveRequest request = Request();
+        ASSERT_EQ(SaveFile(ScriptedServices(script), c.path, &raster.desc, 1, &request), 1);
 
-    EXPECT_EQ(script.encodedHeader.bmiHeader, writingtest::Header24(5, 3, 16 * 3, 11810, 11810));
-    const BITMAPINFO zero{};
-    EXPECT_EQ(std::memcmp(script.encodedHeader.bmiColors, zero.bmiColors, sizeof zero.bmiColors), 0);
-
-    ASSERT_EQ(script.encodedBits.size(), 48u);
-    for (int row = 0; row < 3; ++row)
-        for (int byte = 0; byte < 16; ++byte) {
-            const uint8_t expected = byte < 15 ? raster.at(2 - row, byte) : 0;
-            ASSERT_EQ(script.encodedBits[static_cast<size_t>(row * 16 + byte)], expected) << row << "/" << byte;
-        }
-    EXPECT_EQ(script.lastPath, "out.bmp");
-    EXPECT_EQ(script.objectsAlive, 0);
-}
-
-TEST(SaveDib, WidthOneHasStrideFourWithZeroPadding) {
-    TestRaster raster(1, 4);
-    CodecScript script;
-    SaveRequest request = Request();
-    ASSERT_EQ(SaveFile(ScriptedServices(script), "one.tif", &raster.desc, 1, &request), 1);
-    EXPECT_EQ(script.encodedHeader.bmiHeader.biSizeImage, 16u);
-    ASSERT_EQ(script.encodedBits.size(), 16u);
-    for (int row = 0; row < 4; ++row) {
-        for (int byte = 0; byte < 3; ++byte)
-            EXPECT_EQ(script.encodedBits[static_cast<size_t>(row * 4 + byte)], raster.at(3 - row, byte));
-        EXPECT_EQ(script.encodedBits[static_cast<size_t>(row * 4 + 3)], 0);
+        const auto imageSize = static_cast<uint32_t>(raster.bytes.size());
+        EXPECT_EQ(script.encodedHeader.bmiHeader, writingtest::Header24(c.width, -3, imageSize, 11810, 11810));
+        const BITMAPINFO zero{};
+        EXPECT_EQ(std::memcmp(script.encodedHeader.bmiColors, zero.bmiColors, sizeof zero.bmiColors), 0);
+        EXPECT_EQ(script.encodedFrom, raster.desc.bits) << "no copy of the picture";
+        EXPECT_EQ(script.encodedBits, raster.bytes);
+        EXPECT_EQ(script.lastPath, c.path);
+        EXPECT_EQ(script.objectsAlive, 0);
     }
 }
 

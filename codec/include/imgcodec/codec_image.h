@@ -177,8 +177,10 @@ public:
     // Rows in DIB layout (stride a multiple of 4) at the header's depth.
     virtual int GetImgBitsBuffer(uint8_t* buffer) = 0;
 
-    // Writes a 24-bit DIB (bottom row first) in the format of the path's
-    // extension, atomically: the target is replaced only by a complete file.
+    // Writes a 24-bit DIB in the format of the path's extension, atomically: the
+    // target is replaced only by a complete file. The rows run bottom row first, or
+    // top row first when biHeight is negative; a biSizeImage other than the DIB
+    // size gives the distance between rows (biSizeImage / height).
     virtual int EncodeImage(const char* path, const BITMAPINFO* header, const uint8_t* bits) = 0;
     // Encodes into a buffer the object allocates and owns; it stays valid until the
     // next encode on this object or its destruction. The rows are taken top row

@@ -1,4 +1,4 @@
-// JPEG, BMP and TIFF files through the codec, from a 24-bit DIB built here.
+// JPEG, BMP and TIFF files through the codec, from the raster's 24-bit rows.
 #pragma once
 
 #include <cstdint>
