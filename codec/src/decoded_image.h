@@ -10,6 +10,10 @@
 #include "imageio3/dib_types.h"
 #include "raster/image_desc.h"
 
+namespace platform {
+class MappedFile;
+}
+
 namespace imgcodec {
 
 // Frees a pixel buffer and takes it off the codec's tally.
@@ -34,6 +38,9 @@ private:
 struct Input {
     const uint8_t* data = nullptr;
     size_t size = 0;
+    // The file whose mapping the bytes are, if they are one: a decoder that reads
+    // them once from the start may give back the pages it has gone past.
+    const platform::MappedFile* file = nullptr;
 };
 
 enum class DecodeWhat { Header, Image };

@@ -12,6 +12,7 @@
 #include "icc_segments.h"
 #include "jpeg_scan_bound.h"
 #include "jpeg_session.h"
+#include "platform/mapped_file.h"
 #include "raster/info_header.h"
 #include "reduction.h"
 
@@ -21,6 +22,8 @@ namespace {
 // Rows handed to libjpeg per call: enough for its widest output group.
 constexpr JDIMENSION kRowBatch = 16;
 constexpr int kIccMarker = JPEG_APP0 + 2;
+// How far libjpeg reads into a mapped file before the pages behind it are given back.
+constexpr size_t kReleaseStep = size_t{256} << 10;
 
 uint8_t Scale255(unsigned a, unsigned b) {
     const unsigned t = a * b + 128;
@@ -84,10 +87,27 @@ imageio3::PelsPerMetre FileResolution(const jpeg_decompress_struct& info, Input 
     return {};
 }
 
+// A file is read once from start to end: what libjpeg has read past need not
+// stay in memory beside the rows it became.
+class ReadBehind {
+public:
+    explicit ReadBehind(Input in) : file_(in.file) {}
+    void Advance(const JpegDecompressor& jpeg) {
+        const size_t consumed = jpeg.consumed();
+        if (!file_ || consumed < released_ + kReleaseStep) return;
+        file_->ReleaseBefore(consumed);
+        released_ = consumed;
+    }
+
+private:
+    const platform::MappedFile* file_;
+    size_t released_ = 0;
+};
+
 // Decoded rows land in the target rows when libjpeg writes them as they are
 // stored there, else in scratch; either way they are finished in one place:
 // through the profile when there is one, else through the path's conversion.
-bool ReadFinished(JpegDecompressor& jpeg, const ColourPath& path, const IccTransform& profile,
+bool ReadFinished(JpegDecompressor& jpeg, Input in, const ColourPath& path, const IccTransform& profile,
                   const RowTarget& target) {
     auto& info = jpeg.info();
     const bool direct = !path.convert;
@@ -95,8 +115,10 @@ bool ReadFinished(JpegDecompressor& jpeg, const ColourPath& path, const IccTrans
     const PixelBuffer scratch = direct ? PixelBuffer{} : PixelBuffer::Allocate(scratchStride * kRowBatch);
     if (!direct && !scratch) return false;
     const bool inverted = info.saw_Adobe_marker;
+    ReadBehind behind(in);
     std::array<JSAMPROW, kRowBatch> rows{};
     while (info.output_scanline < info.output_height) {
+        behind.Advance(jpeg);
         const JDIMENSION first = info.output_scanline;
         const JDIMENSION count = std::min(kRowBatch, info.output_height - first);
         for (JDIMENSION i = 0; i < count; ++i)
@@ -161,9 +183,9 @@ bool StartOutput(JpegDecompressor& jpeg, Plan& plan) {
            info.output_components == plan.path->outputComponents;
 }
 
-bool ReadRows(JpegDecompressor& jpeg, const Plan& plan, const RowTarget& target) {
+bool ReadRows(JpegDecompressor& jpeg, Input in, const Plan& plan, const RowTarget& target) {
     if (target.height != plan.height) return false;
-    return ReadFinished(jpeg, *plan.path, plan.profile, target);
+    return ReadFinished(jpeg, in, *plan.path, plan.profile, target);
 }
 
 // The whole picture, or with `atLeast` the smallest picture a reduction gives
@@ -177,20 +199,22 @@ bool DecodeAt(Input in, DecodeWhat what, const MinimumSize* atLeast, DecodedImag
     out.bits = PixelBuffer::Allocate(out.info.bmiHeader.biSizeImage);
     if (!out.bits || !StartOutput(jpeg, plan)) return false;
     const auto stride = static_cast<size_t>(DibStride(plan.width, 24));
-    return ReadRows(jpeg, plan, RowTarget{out.bits.data(), stride, plan.height, false});
+    return ReadRows(jpeg, in, plan, RowTarget{out.bits.data(), stride, plan.height, false});
 }
 
 class JpegRows final : public RowProducer {
 public:
     bool Start(Input in, const MinimumSize* atLeast, DecodedImage& out) {
+        in_ = in;
         if (!PlanDecode(jpeg_, in, atLeast, plan_)) return false;
         Describe(jpeg_, in, plan_, out);
         return StartOutput(jpeg_, plan_);
     }
-    bool Produce(const RowTarget& rows) override { return ReadRows(jpeg_, plan_, rows); }
+    bool Produce(const RowTarget& rows) override { return ReadRows(jpeg_, in_, plan_, rows); }
 
 private:
     JpegDecompressor jpeg_;
+    Input in_;
     Plan plan_;
 };
 

@@ -46,6 +46,7 @@ bool JpegDecompressor::Open(const uint8_t* data, size_t size) {
     progress_.progress_monitor = LimitScans;
     info_.progress = &progress_;
     jpeg_mem_src(&info_, data, static_cast<unsigned long>(size));
+    size_ = size;
     return true;
 }
 

@@ -35,6 +35,8 @@ public:
     bool Start();
     // Decodes up to `count` rows into `rows`; `read` receives how many it wrote.
     bool ReadRows(JSAMPROW* rows, JDIMENSION count, JDIMENSION& read);
+    // How many of the bytes libjpeg has taken in so far.
+    size_t consumed() const { return created_ && info_.src ? size_ - info_.src->bytes_in_buffer : 0; }
 
     jpeg_decompress_struct& info() { return info_; }
 
@@ -42,6 +44,7 @@ private:
     JpegErrorManager error_{};
     jpeg_progress_mgr progress_{};
     jpeg_decompress_struct info_{};
+    size_t size_ = 0;
     bool created_ = false;
 };
 

@@ -14,7 +14,7 @@
 
 namespace imgcodec {
 
-inline Input InputOf(const platform::MappedFile& file) { return {file.bytes().data(), file.bytes().size()}; }
+inline Input InputOf(const platform::MappedFile& file) { return {file.bytes().data(), file.bytes().size(), &file}; }
 
 class KeptFile {
 public:

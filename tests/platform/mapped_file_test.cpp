@@ -25,6 +25,22 @@ TEST(MappedFile, HoldsEveryByteOfTheFile) {
     EXPECT_EQ(std::vector<uint8_t>(file.bytes().begin(), file.bytes().end()), bytes);
 }
 
+// Giving pages back is advice: every byte reads the same after it, wherever the
+// offset falls, also past the end.
+TEST(MappedFile, KeepsEveryByteReadableWhenPagesAreGivenBack) {
+    TempDir dir;
+    std::vector<uint8_t> bytes(300000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 4096);
+    WriteFile(dir / "a.jpg", bytes);
+    const MappedFile file((dir / "a.jpg").string().c_str());
+    ASSERT_TRUE(file);
+    for (const size_t offset : {size_t{0}, size_t{100}, size_t{4096}, size_t{150001}, bytes.size(), size_t{1} << 30}) {
+        EXPECT_EQ(std::vector<uint8_t>(file.bytes().begin(), file.bytes().end()), bytes) << offset;
+        file.ReleaseBefore(offset);
+        EXPECT_EQ(std::vector<uint8_t>(file.bytes().begin(), file.bytes().end()), bytes) << offset;
+    }
+}
+
 TEST(MappedFile, IsEmptyForEmptyFilesFoldersPipesAndMissingFiles) {
     TempDir dir;
     WriteFile(dir / "empty.gif", {});

@@ -22,6 +22,10 @@ public:
     // size and the file's times as they were (within the file system's clock) go
     // unseen.
     bool Unchanged(const char* path) const;
+    // Gives back the memory of the pages that lie wholly before `offset`, for a
+    // reader that has gone past them; the bytes stay readable (from the file
+    // again). Only advice: nothing fails.
+    void ReleaseBefore(size_t offset) const;
 
 private:
     // The file's identity on its volume, its size and the times of its last changes.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -50,6 +51,13 @@ MappedFile::~MappedFile() {
 bool MappedFile::Unchanged(const char* path) const {
     struct stat st {};
     return data_ && path && ::stat(path, &st) == 0 && StampOf(st) == stamp_;
+}
+
+void MappedFile::ReleaseBefore(size_t offset) const {
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t end = std::min(offset, size_) / page * page;
+    // The mapping is private and never written, so its pages come back from the file.
+    if (data_ && end > 0) ::madvise(const_cast<uint8_t*>(data_), end, MADV_DONTNEED);
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/mapped_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -52,6 +53,16 @@ bool MappedFile::Unchanged(const char* path) const {
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
     return file && GetFileInformationByHandle(file.get(), &info) && StampOf(info) == stamp_;
+}
+
+// Unlocking pages that were never locked takes them out of the working set, which
+// is what is wanted here; the call reports ERROR_NOT_LOCKED for it.
+void MappedFile::ReleaseBefore(size_t offset) const {
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    const size_t page = system.dwPageSize;
+    const size_t end = std::min(offset, size_) / page * page;
+    if (data_ && end > 0) VirtualUnlock(const_cast<uint8_t*>(data_), end);
 }
 
 }  // namespace platform
