@@ -8,8 +8,8 @@
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcpixel.h"
 #include "dcmtk/dcmdata/dcuid.h"
+#include "encapsulated_frame.h"
 #include "j2k_codestream.h"
-#include "j2k_frame.h"
 
 namespace dicomio3 {
 namespace {
@@ -141,19 +141,6 @@ bool DescribeNativeFrame(DcmDataset& dataset, const PixelDescription& d) {
     return true;
 }
 
-DcmPixelSequence* EncapsulatedFragments(DcmDataset& dataset) {
-    DcmElement* element = nullptr;
-    if (dataset.findAndGetElement(DCM_PixelData, element).bad() || !element || element->ident() != EVR_PixelData)
-        return nullptr;
-    auto* pixels = static_cast<DcmPixelData*>(element);
-    E_TransferSyntax syntax = EXS_Unknown;
-    const DcmRepresentationParameter* parameter = nullptr;
-    pixels->getOriginalRepresentationKey(syntax, parameter);
-    DcmPixelSequence* fragments = nullptr;
-    if (pixels->getEncapsulatedRepresentation(syntax, parameter, fragments).bad()) return nullptr;
-    return fragments;
-}
-
 }  // namespace
 
 bool IsJ2kTransferSyntax(const OFString& uid) {
@@ -164,8 +151,7 @@ bool IsJ2kTransferSyntax(const OFString& uid) {
 bool DecodeFirstJ2kFrame(DcmDataset& dataset, std::string& reason) {
     PixelDescription d;
     if (!ReadDescription(dataset, d, reason)) return false;
-    DcmPixelSequence* fragments = EncapsulatedFragments(dataset);
-    const std::vector<uint8_t> frame = fragments ? FirstFrame(*fragments, d.frames) : std::vector<uint8_t>();
+    const std::vector<uint8_t> frame = FirstEncapsulatedFrame(dataset, d.frames);
     if (frame.empty()) {
         reason = "no encapsulated frame";
         return false;
