@@ -1,11 +1,13 @@
 #include "dicom_picture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcmetinf.h"
 #include "dcmtk/oflog/oflog.h"
 #include "j2k_pixel_data.h"
+#include "jpeg_frame.h"
 #include "pixel_geometry.h"
 
 namespace dicomio3 {
@@ -39,21 +41,33 @@ void LogRefusal(const std::string& reason) {
     OFLOG_WARN(logger, reason);
 }
 
+// Encapsulated frames checked, or decoded, here before DCMTK sees them.
+struct FramePreparation {
+    bool (*handles)(const OFString& uid);
+    bool (*prepare)(DcmDataset& dataset, std::string& reason);
+    bool decodesToNative;  // the frame is put back as native pixel data
+};
+constexpr FramePreparation kPreparations[] = {
+    {&IsJ2kTransferSyntax, &DecodeFirstJ2kFrame, true},
+    {&IsJpegTransferSyntax, &CheckFirstJpegFrame, false},
+};
+
 // The transfer syntax the frame is decoded from: DCMTK's own, or native pixel
 // data made here from a JPEG 2000 frame, which DCMTK does not decode.
 bool PrepareFrame(DcmFileFormat& file, E_TransferSyntax& syntax) {
     DcmDataset& dataset = *file.getDataset();
     syntax = dataset.getOriginalXfer();
     OFString uid;
-    if (!file.getMetaInfo() || file.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, uid).bad() ||
-        !IsJ2kTransferSyntax(uid))
-        return true;
+    if (!file.getMetaInfo() || file.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, uid).bad()) return true;
+    const auto preparation = std::find_if(std::begin(kPreparations), std::end(kPreparations),
+                                          [&](const FramePreparation& p) { return p.handles(uid); });
+    if (preparation == std::end(kPreparations)) return true;
     std::string reason;
-    if (!DecodeFirstJ2kFrame(dataset, reason)) {
+    if (!preparation->prepare(dataset, reason)) {
         LogRefusal(reason);
         return false;
     }
-    syntax = EXS_LittleEndianExplicit;
+    if (preparation->decodesToNative) syntax = EXS_LittleEndianExplicit;
     return true;
 }
 

@@ -1,7 +1,9 @@
-// JPEG 2000 frames that contradict their data set: refused, with the reason
+// JPEG 2000 and JPEG frames that contradict their data set, or whose bytes are
+// too few for the picture they claim: refused, with the reason
 // dicomio3 logs through DCMTK's logging (read here, where DCMTK is the process's own).
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -97,15 +99,9 @@ const Contradiction kContradictions[] = {
      "neither a JPEG 2000 code stream nor a JP2 file"},
 };
 
-TEST(DicomJpeg2000Refusals, FramesThatContradictTheDataSetAreRefusedWithTheReason) {
+void ExpectRefused(std::span<const Contradiction> contradictions, const DicomClient& client, RefusalLog& log) {
     TempDir folder;
-    DicomClient client;
-    ASSERT_TRUE(client);
-    RefusalLog log;
-    StderrCapture errors;
-    ASSERT_TRUE(client.Open(DicomCorpusFile("pydicom-data/693_J2KR.dcm")));
-    EXPECT_EQ(log.Take(), "");
-    for (const auto& contradiction : kContradictions) {
+    for (const auto& contradiction : contradictions) {
         SCOPED_TRACE(contradiction.name);
         const auto path = folder / "contradiction.dcm";
         contradiction.make(path);
@@ -113,6 +109,60 @@ TEST(DicomJpeg2000Refusals, FramesThatContradictTheDataSetAreRefusedWithTheReaso
         const std::string logged = log.Take();
         EXPECT_NE(logged.find(contradiction.reason), std::string::npos) << logged;
     }
+}
+
+TEST(DicomJpeg2000Refusals, FramesThatContradictTheDataSetAreRefusedWithTheReason) {
+    DicomClient client;
+    ASSERT_TRUE(client);
+    RefusalLog log;
+    StderrCapture errors;
+    ASSERT_TRUE(client.Open(DicomCorpusFile("pydicom-data/693_J2KR.dcm")));
+    EXPECT_EQ(log.Take(), "");
+    ExpectRefused(kContradictions, client, log);
+    EXPECT_EQ(errors.Finish(), "");
+}
+
+// A frame and its data set made to claim columns x rows, the frame's header being
+// `header` followed by its height and width.
+void Claim(const char* file, const std::string& header, uint16_t columns, uint16_t rows,
+           const std::filesystem::path& target) {
+    const auto source = DicomCorpusFile(file);
+    const auto big = [](uint16_t v) { return std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xff)}; };
+    const auto patched = target.parent_path() / "patched.dcm";
+    WritePatchedUs(source, 0x0028, 0x0010, rows, patched);
+    WritePatchedUs(patched, 0x0028, 0x0011, columns, target);
+    // Both files hold 1024 rows of 256 columns.
+    WriteReplacedText(target, header + big(1024) + big(256), header + big(rows) + big(columns), patched);
+    std::filesystem::rename(patched, target);
+}
+
+const std::string kExtended("\xff\xc1\x00\x0b\x0c", 5);  // pydicom/JPEG-lossy.dcm, 9844 bytes
+const std::string kLossless("\xff\xc3\x00\x0b\x10", 5);  // pydicom-data/JPEG-LL.dcm, 118986 bytes
+
+const Contradiction kJpegContradictions[] = {
+    {"a huge picture in a few blocks", [](const auto& t) { Claim("pydicom/JPEG-lossy.dcm", kExtended, 65500, 21845, t); },
+     "first scan codes 22361428 units in"},
+    // 65536 blocks would fit its bytes; 4194304 samples do not.
+    {"a lossless picture of more samples than its bits",
+     [](const auto& t) { Claim("pydicom-data/JPEG-LL.dcm", kLossless, 2048, 2048, t); },
+     "first scan codes 4194304 units in"},
+    {"a frame header of other rows",
+     [](const auto& t) {
+         WriteReplacedText(DicomCorpusFile("pydicom/JPEG-lossy.dcm"), kExtended + std::string("\x04\x00", 2),
+                           kExtended + std::string("\x03\xe8", 2), t);
+     },
+     "the JPEG frame holds 256x1000 where the data set describes 256x1024"},
+};
+
+TEST(DicomJpegRefusals, FramesThatCannotBeTheirDataSetsPictureAreRefusedWithTheReason) {
+    DicomClient client;
+    ASSERT_TRUE(client);
+    RefusalLog log;
+    StderrCapture errors;
+    ASSERT_TRUE(client.Open(DicomCorpusFile("pydicom/JPEG-lossy.dcm")));
+    ASSERT_TRUE(client.Open(DicomCorpusFile("pydicom-data/JPEG-LL.dcm")));
+    EXPECT_EQ(log.Take(), "");
+    ExpectRefused(kJpegContradictions, client, log);
     EXPECT_EQ(errors.Finish(), "");
 }
 
