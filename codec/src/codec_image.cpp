@@ -218,10 +218,16 @@ public:
         return 1;
     }
 
+    int SetAlphaPlaneWanted(int wanted) override {
+        alphaWanted_ = wanted != 0;
+        return 1;
+    }
+
     void Destroy() override {
         Reset();
         file_.Release();
         sizeHint_.reset();
+        alphaWanted_ = true;
         encoded_.clear();
         encoded_.shrink_to_fit();
         makerValues_.reset();
@@ -251,14 +257,21 @@ private:
         return true;
     }
 
-    // A second fetch decodes again from the file.
-    bool FetchPending(const RowTarget& rows) {
+    // A second fetch decodes again from the file. The alpha plane comes with the
+    // rows, in their order.
+    bool FetchPending(RowTarget rows) {
+        image_.alpha = PixelBuffer{};
+        alphaPlane = nullptr;
         if (!pending_->rows && !StartPending()) return false;
+        rows.alpha = alphaWanted_ ? &image_.alpha : nullptr;
+        bool produced = false;
         try {
-            return std::exchange(pending_->rows, nullptr)->Produce(rows);
+            produced = std::exchange(pending_->rows, nullptr)->Produce(rows);
         } catch (const std::bad_alloc&) {
-            return false;
         }
+        if (!produced) image_.alpha = PixelBuffer{};
+        alphaPlane = image_.alpha ? image_.alpha.data() : nullptr;
+        return produced;
     }
 
     int Adopt(bool ok) {
@@ -324,6 +337,7 @@ private:
     std::optional<MinimumSize> sizeHint_;  // for the next DecodeImage of a file only
     bool described_ = false;
     bool bottomUp_ = false;
+    bool alphaWanted_ = true;
     std::optional<std::array<uint16_t, 10>> makerValues_;
     std::vector<uint8_t> encoded_;
 };

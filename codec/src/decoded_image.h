@@ -66,7 +66,11 @@ struct RowTarget {
     size_t stride = 0;
     size_t height = 0;
     bool bottomUp = false;
-    uint8_t* Row(size_t y) const { return bits + (bottomUp ? height - 1 - y : y) * stride; }
+    // Where a picture with alpha leaves its plane, width bytes a row in the
+    // order of the rows; null when the caller reads none.
+    PixelBuffer* alpha = nullptr;
+    size_t Index(size_t y) const { return bottomUp ? height - 1 - y : y; }
+    uint8_t* Row(size_t y) const { return bits + Index(y) * stride; }
 };
 
 // Pixels a decoder writes when they are fetched, straight into the caller's rows.

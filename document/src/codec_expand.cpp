@@ -66,6 +66,8 @@ int32_t StoreExpanded(ImageDocument& document, FileKind kind, const BITMAPINFO& 
     if (!raster) return 0;
     uint8_t* rows = raster.data() + rowsAt;
     codec->SetTopDownBottomUp(1);
+    // Transparent pixels come white in the rows already: no alpha plane is read.
+    codec->SetAlphaPlaneWanted(0);
     if (!codec->GetImgBitsBuffer(rows)) {
         platform::ShowMessage(messages::kCannotOpen);
         return 0;

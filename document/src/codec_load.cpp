@@ -59,7 +59,7 @@ bool Decode(CodecImage& codec, FileKind kind, const char* path, const LoadOption
 // The decoded picture, described by `info`, into the document raster.
 int32_t Store(ImageDocument& document, FileKind kind, const LoadOptions& options, const BITMAPINFO* info,
               uint32_t reportedBytes, std::unique_ptr<CodecImage> codec) {
-    const int64_t bytesPerPixel = options.keepAlpha ? KeptBytesPerPixel(info->bmiHeader, codec->alphaPlane) : 3;
+    const int64_t bytesPerPixel = options.keepAlpha ? KeptBytesPerPixel(info->bmiHeader) : 3;
     const auto size = CheckClaimedSize(info->bmiHeader, bytesPerPixel);
     if (!size) {
         // Such a header opens with the FAIL picture's size, which a resampled

@@ -68,8 +68,8 @@ const uint8_t* UsableAlpha(const BITMAPINFOHEADER& header, const uint8_t* alphaP
 
 }  // namespace
 
-int64_t KeptBytesPerPixel(const BITMAPINFOHEADER& header, const uint8_t* alphaPlane) {
-    return UsableAlpha(header, alphaPlane) ? 4 : (header.biBitCount + 7) / 8;
+int64_t KeptBytesPerPixel(const BITMAPINFOHEADER& header) {
+    return header.biBitCount == 24 ? 4 : (header.biBitCount + 7) / 8;
 }
 
 int32_t StoreKeepingDepth(ImageDocument& document, const CodecPixels& pixels, std::unique_ptr<CodecImage> codec) {

@@ -49,7 +49,7 @@ TEST(CodecLoad, ExpandsToTwentyFourBitsBottomRowFirst) {
     for (int32_t y = 0; y < 3; ++y) EXPECT_EQ(desc.bits[y * 16 + 15], 255) << "fill byte of row " << y;
     EXPECT_EQ(d.script.objectsAlive, 0);
     const std::vector<std::string> calls{"DecodeImage",        "GetImgBitsBufSize", "GetBITMAPINFO",
-                                         "SetTopDownBottomUp:1", "GetImgBitsBuffer"};
+                                         "SetTopDownBottomUp:1", "SetAlphaPlaneWanted:0", "GetImgBitsBuffer"};
     EXPECT_EQ(d.script.calls, calls);
     EXPECT_TRUE(d.messages.messages().empty());
 }
@@ -69,7 +69,7 @@ TEST(CodecLoad, RowsThatFitTheRasterArriveUpright) {
                 EXPECT_EQ(PixelAt(desc, x, y), (Bytes{static_cast<uint8_t>(height - 1 - y), static_cast<uint8_t>(x), 7}));
         EXPECT_EQ(d.script.objectsAlive, 0);
         const std::vector<std::string> calls{"DecodeImage",        "GetImgBitsBufSize", "GetBITMAPINFO",
-                                             "SetTopDownBottomUp:1", "GetImgBitsBuffer"};
+                                             "SetTopDownBottomUp:1", "SetAlphaPlaneWanted:0", "GetImgBitsBuffer"};
         EXPECT_EQ(d.script.calls, calls);
     }
 }
@@ -425,9 +425,9 @@ TEST(CodecLoad, TheFirstLoadUsesTheObjectTheHeaderReadKept) {
     ASSERT_EQ(d.Load("a.jpg"), 1);
     EXPECT_EQ(d.script.objectsCreated, 1);
     EXPECT_EQ(d.script.objectsAlive, 0);
-    const std::vector<std::string> calls{"DecodeImageHeader", "GetBITMAPINFO",        "DecodeImage",
-                                         "GetImgBitsBufSize", "GetBITMAPINFO",        "SetTopDownBottomUp:1",
-                                         "GetImgBitsBuffer"};
+    const std::vector<std::string> calls{"DecodeImageHeader",     "GetBITMAPINFO",          "DecodeImage",
+                                         "GetImgBitsBufSize",     "GetBITMAPINFO",          "SetTopDownBottomUp:1",
+                                         "SetAlphaPlaneWanted:0", "GetImgBitsBuffer"};
     EXPECT_EQ(d.script.calls, calls);
     ASSERT_EQ(d.Load("a.jpg"), 1);
     EXPECT_EQ(d.script.objectsCreated, 2);
@@ -537,6 +537,7 @@ public:
     int SetQukaExifFlag(int index, uint16_t value) override { return inner_.SetQukaExifFlag(index, value); }
     void Destroy() override { inner_.Destroy(); }
     int SetDecodeSizeHint(int32_t width, int32_t height) override { return inner_.SetDecodeSizeHint(width, height); }
+    int SetAlphaPlaneWanted(int wanted) override { return inner_.SetAlphaPlaneWanted(wanted); }
 
 private:
     int Sync(int result) {

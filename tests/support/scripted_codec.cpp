@@ -116,6 +116,11 @@ void ScriptedCodec::Destroy() {
     hinted_ = false;
 }
 
+int ScriptedCodec::SetAlphaPlaneWanted(int wanted) {
+    script_.calls.emplace_back("SetAlphaPlaneWanted:" + std::to_string(wanted));
+    return 1;
+}
+
 int ScriptedCodec::SetDecodeSizeHint(int32_t width, int32_t height) {
     script_.calls.emplace_back("SetDecodeSizeHint");
     script_.sizeHints.emplace_back(width, height);

@@ -69,6 +69,7 @@ public:
     int SetQukaExifFlag(int index, uint16_t value) override;
     void Destroy() override;
     int SetDecodeSizeHint(int32_t width, int32_t height) override;
+    int SetAlphaPlaneWanted(int wanted) override;
 
 private:
     enum class Shown { Image, Thumbnail, Reduced };

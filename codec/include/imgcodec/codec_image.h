@@ -156,6 +156,8 @@ public:
     uint8_t jpegQuality = 75;
     // After a decode: null, or width x height alpha bytes owned by the object,
     // rows packed, in the row order GetImgBitsBuffer delivers. Only with 24-bit data.
+    // A file decode that leaves the pixels to GetImgBitsBuffer (JPEG, TIFF, BMP,
+    // GIF, ICO) sets it there, when they are fetched.
     const uint8_t* alphaPlane = nullptr;
 
     virtual int DecodeImage(const char* path) = 0;
@@ -208,6 +210,11 @@ public:
     // returns 1; a negative side or a single zero side clears it and returns 0.
     // Destroy clears it too.
     virtual int SetDecodeSizeHint(int32_t width, int32_t height) = 0;
+
+    // 0: the caller reads no alphaPlane, so GetImgBitsBuffer makes none for the
+    // pixels it decodes; the pixels are the same (those with alpha 0 white).
+    // 1, the default again after Destroy: it makes one. Returns 1.
+    virtual int SetAlphaPlaneWanted(int wanted) = 0;
 };
 
 // Test seam: bytes of pixel buffers all codec objects hold now, and the most they

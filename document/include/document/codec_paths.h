@@ -39,8 +39,9 @@ int32_t StoreExpanded(ImageDocument& document, FileKind kind, const BITMAPINFO& 
 // The decoder's own depth, or 32 bits with its alpha plane.
 int32_t StoreKeepingDepth(ImageDocument& document, const CodecPixels& pixels, std::unique_ptr<CodecImage> codec);
 
-// Bytes per document pixel of a keepAlpha load: 4 with an alpha plane (which only
-// 24-bit data has), else the decoder's depth, packed depths one index per byte.
-int64_t KeptBytesPerPixel(const BITMAPINFOHEADER& header, const uint8_t* alphaPlane);
+// The most bytes per document pixel a keepAlpha load of the header's picture
+// takes: 4 for 24-bit data, which an alpha plane may come with once the pixels
+// are fetched, else the decoder's depth, packed depths one index per byte.
+int64_t KeptBytesPerPixel(const BITMAPINFOHEADER& header);
 
 }  // namespace imageio3
