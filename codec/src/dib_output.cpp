@@ -76,4 +76,22 @@ void SettleAlpha(DecodedImage& out) {
     }
 }
 
+bool AllocateAlpha(const RowTarget& rows, size_t width) {
+    if (!rows.alpha) return true;
+    *rows.alpha = PixelBuffer::Allocate(width * rows.height);
+    return static_cast<bool>(*rows.alpha);
+}
+
+void DropOpaqueAlpha(PixelBuffer& plane) {
+    if (plane && std::all_of(plane.data(), plane.data() + plane.size(), [](uint8_t a) { return a == 255; }))
+        plane = PixelBuffer{};
+}
+
+bool ProduceWhole(RowProducer& rows, DecodedImage& out) {
+    const size_t stride = OutputStride(out);
+    const auto height = static_cast<size_t>(out.info.bmiHeader.biHeight);
+    out.bits = PixelBuffer::Allocate(stride * height);
+    return out.bits && rows.Produce(RowTarget{out.bits.data(), stride, height, false, &out.alpha});
+}
+
 }  // namespace imgcodec

@@ -40,4 +40,17 @@ void SplitBgraRow(const uint8_t* bgra, size_t width, uint8_t* bgr, uint8_t* alph
 // fully transparent pixel is made white, so 24-bit delivery prints it as paper.
 void SettleAlpha(DecodedImage& out);
 
+// The alpha row of picture row y in the plane a producer fills for `rows`.
+inline uint8_t* AlphaRow(const RowTarget& rows, size_t width, size_t y) {
+    return rows.alpha->data() + rows.Index(y) * width;
+}
+// Allocates the zeroed plane `rows` asks for; true when none is asked for.
+bool AllocateAlpha(const RowTarget& rows, size_t width);
+// Drops a plane in which every pixel is opaque.
+void DropOpaqueAlpha(PixelBuffer& plane);
+
+// A started picture's rows into a buffer of its own, top row first, with its
+// alpha plane: how the formats that decode into the caller's rows decode whole.
+bool ProduceWhole(RowProducer& rows, DecodedImage& out);
+
 }  // namespace imgcodec

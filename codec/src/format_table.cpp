@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "dib_output.h"
 #include "exif_record.h"
 #include "jpeg_extras.h"
 
@@ -24,11 +25,18 @@ std::span<const FormatEntry> Formats() {
         {kTypeAvif, {"avif", nullptr, nullptr}, RecogniseAvif, DecodeHeif, nullptr, nullptr, ReadHeifExif,
          DecodeHeifThumbnail, nullptr},
         {kTypeBmp, {"bmp", "dib", nullptr}, RecogniseBmp, DecodeBmp, EncodeBmp, nullptr, nullptr, nullptr, nullptr},
-        {kTypeGif, {"gif", nullptr, nullptr}, RecogniseGif, DecodeGif, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {kTypeGif, {"gif", nullptr, nullptr}, RecogniseGif, DecodeBy<BeginGif>, nullptr, nullptr, nullptr, nullptr,
+         StartBy<BeginGif>},
         {kTypeIco, {"ico", "cur", nullptr}, RecogniseIco, DecodeIco, nullptr, nullptr, nullptr, nullptr, nullptr},
         {kTypeWmf, {"wmf", nullptr, nullptr}, RecogniseWmf, DecodeWmf, nullptr, nullptr, nullptr, nullptr, nullptr},
     }};
     return kFormats;
+}
+
+bool DecodeThrough(BeginDecode begin, Input in, DecodeWhat what, DecodedImage& out) {
+    if (what == DecodeWhat::Header) return begin(in, out, nullptr);
+    std::unique_ptr<RowProducer> rows;
+    return begin(in, out, &rows) && ProduceWhole(*rows, out);
 }
 
 }  // namespace imgcodec

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "decoded_image.h"
 #include "encoders.h"
@@ -34,11 +35,26 @@ struct FormatEntry {
 
 std::span<const FormatEntry> Formats();
 
+// A format whose decoder writes the rows where the caller wants them: one
+// function describes the picture in `out` and, given `rows`, starts decoding it,
+// failing as a header read fails. Its decode and start entries are made from it.
+using BeginDecode = bool (*)(Input in, DecodedImage& out, std::unique_ptr<RowProducer>* rows);
+bool DecodeThrough(BeginDecode begin, Input in, DecodeWhat what, DecodedImage& out);
+template <BeginDecode Begin>
+bool DecodeBy(Input in, DecodeWhat what, DecodedImage& out) {
+    return DecodeThrough(Begin, in, what, out);
+}
+template <BeginDecode Begin>
+std::unique_ptr<RowProducer> StartBy(Input in, const MinimumSize*, DecodedImage& out) {
+    std::unique_ptr<RowProducer> rows;
+    return Begin(in, out, &rows) ? std::move(rows) : nullptr;
+}
+
 // Decoders, one file each.
 bool RecogniseBmp(Input in);
 bool DecodeBmp(Input in, DecodeWhat what, DecodedImage& out);
 bool RecogniseGif(Input in);
-bool DecodeGif(Input in, DecodeWhat what, DecodedImage& out);
+bool BeginGif(Input in, DecodedImage& out, std::unique_ptr<RowProducer>* rows);
 bool RecogniseJpeg(Input in);
 bool DecodeJpeg(Input in, DecodeWhat what, DecodedImage& out);
 bool DecodeJpegReduced(Input in, MinimumSize atLeast, DecodedImage& out);

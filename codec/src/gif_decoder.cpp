@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "dib_output.h"
@@ -127,40 +128,42 @@ struct Pass {
 constexpr std::array<Pass, 1> kSequential{{{0, 1}}};
 constexpr std::array<Pass, 4> kInterlaced{{{0, 8}, {4, 8}, {2, 4}, {1, 2}}};
 
+// The logical screen in the caller's rows: the frame's rows as they decode, the
+// screen around the frame and the rows it never reaches in the fill.
 class Canvas {
 public:
-    Canvas(const FirstFrame& frame, const ColourTable& colours, DecodedImage& out)
-        : frame_(frame), colours_(colours), out_(out) {}
+    Canvas(const FirstFrame& frame, const ColourTable& colours, const RowTarget& rows)
+        : frame_(frame), colours_(colours), rows_(rows), width_(static_cast<size_t>(frame.canvasWidth)),
+          put_(static_cast<size_t>(frame.desc.Height), false) {}
 
     bool Prepare() {
-        const bool bgr = frame_.delivery != Delivery::Indexed;
-        if (frame_.delivery == Delivery::Transparent && !AllocateAlpha(out_)) return false;
-        for (size_t y = 0; y < static_cast<size_t>(frame_.canvasHeight); ++y) {
-            uint8_t* row = OutputRow(out_, y);
-            if (!bgr) {
-                std::memset(row, frame_.fillIndex, static_cast<size_t>(frame_.canvasWidth));
-                continue;
-            }
-            for (size_t x = 0; x < static_cast<size_t>(frame_.canvasWidth); ++x)
-                std::memcpy(row + 3 * x, frame_.fillBgr.data(), 3);
-        }
+        if (frame_.delivery == Delivery::Transparent && !AllocateAlpha(rows_, width_)) return false;
+        const size_t top = static_cast<size_t>(frame_.desc.Top);
+        for (size_t y = 0; y < static_cast<size_t>(frame_.canvasHeight); ++y)
+            if (y < top || y >= top + put_.size()) Fill(y, 0, width_);
         return true;
     }
 
     // Places one decoded row of the frame, `y` rows below its top.
     void Put(const std::vector<GifPixelType>& line, int y) {
+        put_[static_cast<size_t>(y)] = true;
         const size_t canvasY = static_cast<size_t>(frame_.desc.Top) + static_cast<size_t>(y);
         const size_t left = static_cast<size_t>(frame_.desc.Left);
-        uint8_t* row = OutputRow(out_, canvasY);
+        Fill(canvasY, 0, left);
+        Fill(canvasY, left + line.size(), width_);
+        uint8_t* row = rows_.Row(canvasY);
         if (frame_.delivery == Delivery::Indexed) {
             std::copy(line.begin(), line.end(), row + left);
             return;
         }
-        uint8_t* alpha = out_.alpha ? out_.alpha.data() + canvasY * static_cast<size_t>(frame_.canvasWidth) : nullptr;
+        uint8_t* alpha = Plane() ? AlphaRow(rows_, width_, canvasY) : nullptr;
         for (size_t x = 0; x < line.size(); ++x) {
-            if (line[x] == frame_.transparent) continue;
-            const RGBQUAD& c = colours_[line[x]];
             uint8_t* pixel = row + 3 * (left + x);
+            if (line[x] == frame_.transparent) {
+                std::memcpy(pixel, frame_.fillBgr.data(), 3);
+                continue;
+            }
+            const RGBQUAD& c = colours_[line[x]];
             pixel[0] = c.rgbBlue;
             pixel[1] = c.rgbGreen;
             pixel[2] = c.rgbRed;
@@ -168,10 +171,31 @@ public:
         }
     }
 
+    // The frame's rows that did not decode show the screen.
+    void Finish() {
+        for (size_t y = 0; y < put_.size(); ++y)
+            if (!put_[y]) Fill(static_cast<size_t>(frame_.desc.Top) + y, 0, width_);
+        if (Plane()) DropOpaqueAlpha(*rows_.alpha);
+    }
+
 private:
+    bool Plane() const { return rows_.alpha && *rows_.alpha; }
+
+    void Fill(size_t y, size_t from, size_t to) {
+        if (from >= to) return;
+        uint8_t* row = rows_.Row(y);
+        if (frame_.delivery == Delivery::Indexed) {
+            std::memset(row + from, frame_.fillIndex, to - from);
+            return;
+        }
+        for (size_t x = from; x < to; ++x) std::memcpy(row + 3 * x, frame_.fillBgr.data(), 3);
+    }
+
     const FirstFrame& frame_;
     const ColourTable& colours_;
-    DecodedImage& out_;
+    const RowTarget& rows_;
+    size_t width_;
+    std::vector<bool> put_;  // by frame row
 };
 
 // Rows that fail to decode end the frame; the rows before them stay, the rest
@@ -191,36 +215,56 @@ void DecodeFrame(GifFileType* gif, const FirstFrame& frame, Canvas& canvas) {
         }
 }
 
+// The file read up to the first frame's codes, which it decodes when fetched.
+class GifRows final : public RowProducer {
+public:
+    explicit GifRows(Input in) : source_{in} {}
+
+    bool Begin(DecodedImage& out) {
+        int error = 0;
+        gif_.reset(DGifOpen(&source_, ReadFromMemory, &error));
+        if (!gif_ || !FindFirstFrame(gif_.get(), frame_)) return false;
+        // A first frame without pixels leaves no picture, only a screen of any size.
+        if (gif_->Image.Width <= 0 || gif_->Image.Height <= 0) return false;
+        Lay(gif_.get(), frame_);
+        // The first frame's codes are all the data the picture has; giflib has read
+        // up to them.
+        const uint64_t pixels = static_cast<uint64_t>(frame_.canvasWidth) * static_cast<uint64_t>(frame_.canvasHeight);
+        if (pixels > MostLzwPixels(source_.in, source_.position)) return false;
+        const int bits = frame_.delivery == Delivery::Indexed ? 8 : 24;
+        if (!BeginOutput(out, frame_.canvasWidth, frame_.canvasHeight, bits, DecodeWhat::Header)) return false;
+        colours_ = MakeColourTable(frame_.colours);
+        if (bits == 8) std::copy(colours_.begin(), colours_.end(), out.info.bmiColors);
+        return true;
+    }
+
+    bool Produce(const RowTarget& rows) override {
+        if (rows.height != static_cast<size_t>(frame_.canvasHeight)) return false;
+        Canvas canvas(frame_, colours_, rows);
+        if (!canvas.Prepare()) return false;
+        DecodeFrame(gif_.get(), frame_, canvas);
+        canvas.Finish();
+        return true;
+    }
+
+private:
+    MemorySource source_;  // giflib reads through its address
+    GifHandle gif_;
+    FirstFrame frame_;
+    ColourTable colours_{};
+};
+
 }  // namespace
 
 bool RecogniseGif(Input in) {
     return in.data && in.size >= 6 && (std::memcmp(in.data, "GIF87a", 6) == 0 || std::memcmp(in.data, "GIF89a", 6) == 0);
 }
 
-bool DecodeGif(Input in, DecodeWhat what, DecodedImage& out) {
+bool BeginGif(Input in, DecodedImage& out, std::unique_ptr<RowProducer>* rows) {
     if (!RecogniseGif(in)) return false;
-    MemorySource source{in};
-    int error = 0;
-    GifHandle gif(DGifOpen(&source, ReadFromMemory, &error));
-    FirstFrame frame;
-    if (!gif || !FindFirstFrame(gif.get(), frame)) return false;
-    // A first frame without pixels leaves no picture, only a screen of any size.
-    if (gif->Image.Width <= 0 || gif->Image.Height <= 0) return false;
-    Lay(gif.get(), frame);
-    // The first frame's codes are all the data the picture has; giflib has read
-    // up to them.
-    const uint64_t pixels = static_cast<uint64_t>(frame.canvasWidth) * static_cast<uint64_t>(frame.canvasHeight);
-    if (pixels > MostLzwPixels(in, source.position)) return false;
-    const int bits = frame.delivery == Delivery::Indexed ? 8 : 24;
-    if (!BeginOutput(out, frame.canvasWidth, frame.canvasHeight, bits, what)) return false;
-    const ColourTable colours = MakeColourTable(frame.colours);
-    if (bits == 8) std::copy(colours.begin(), colours.end(), out.info.bmiColors);
-    if (what == DecodeWhat::Header) return true;
-
-    Canvas canvas(frame, colours, out);
-    if (!canvas.Prepare()) return false;
-    DecodeFrame(gif.get(), frame, canvas);
-    SettleAlpha(out);
+    auto gif = std::make_unique<GifRows>(in);
+    if (!gif->Begin(out)) return false;
+    if (rows) *rows = std::move(gif);
     return true;
 }
 
