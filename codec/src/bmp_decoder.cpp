@@ -25,7 +25,7 @@ bool IsBareDib(Input in) {
 
 bool RecogniseBmp(Input in) { return in.data && (HasFileHeader(in) || IsBareDib(in)); }
 
-bool DecodeBmp(Input in, DecodeWhat what, DecodedImage& out) {
+bool BeginBmp(Input in, DecodedImage& out, std::unique_ptr<RowProducer>* rows) {
     if (!in.data) return false;
     const std::span<const uint8_t> file(in.data, in.size);
     const bool fileHeader = HasFileHeader(in);
@@ -38,7 +38,7 @@ bool DecodeBmp(Input in, DecodeWhat what, DecodedImage& out) {
         if (offBits < kFileHeaderSize) return false;
         pixelOffset = offBits - kFileHeaderSize;
     }
-    return DecodeDib(dib, header, pixelOffset, what, DibTarget::Native, out);
+    return BeginDib(dib, header, pixelOffset, DibTarget::Native, std::nullopt, out, rows);
 }
 
 }  // namespace imgcodec

@@ -1,6 +1,7 @@
 #include "bmp_rle.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace imgcodec {
 namespace {
@@ -9,14 +10,23 @@ constexpr uint8_t kEndOfLine = 0;
 constexpr uint8_t kEndOfBitmap = 1;
 constexpr uint8_t kDelta = 2;
 
+// The row being painted; the rows below it are handed over, the stream never
+// comes back to them.
 class RleCanvas {
 public:
-    RleCanvas(int bits, int64_t width, int64_t height, uint8_t* rows, size_t stride)
-        : bits_(bits), width_(width), height_(height), rows_(rows), stride_(stride) {}
+    RleCanvas(int bits, int64_t width, int64_t height, const RleRowSink& sink)
+        : bits_(bits), width_(width), height_(height), sink_(sink), row_(static_cast<size_t>(width)) {}
 
     bool Inside() const { return y_ < height_; }
-    void NextLine() { x_ = 0, ++y_; }
-    void Move(int dx, int dy) { x_ += dx, y_ += dy; }
+    void NextLine() { Move(-x_, 1); }
+    void Move(int64_t dx, int64_t dy) {
+        x_ += dx;
+        for (; dy > 0 && y_ < height_; --dy) HandOver();
+    }
+    // Hands over the rows the stream did not reach.
+    void Finish() {
+        while (y_ < height_) HandOver();
+    }
 
     // The i-th pixel packed in `byte`: the byte itself, or its high then low nibble.
     uint8_t Index(uint8_t byte, int i) const {
@@ -25,17 +35,23 @@ public:
     }
 
     void Put(uint8_t index) {
-        if (x_ < width_ && y_ < height_) rows_[static_cast<size_t>(height_ - 1 - y_) * stride_ + static_cast<size_t>(x_)] = index;
+        if (x_ < width_) row_[static_cast<size_t>(x_)] = index;
         ++x_;
     }
 
     int bits() const { return bits_; }
 
 private:
+    void HandOver() {
+        sink_(static_cast<size_t>(height_ - 1 - y_), row_.data());
+        std::fill(row_.begin(), row_.end(), uint8_t{0});
+        ++y_;
+    }
+
     int bits_;
     int64_t width_, height_;
-    uint8_t* rows_;
-    size_t stride_;
+    const RleRowSink& sink_;
+    std::vector<uint8_t> row_;
     int64_t x_ = 0, y_ = 0;  // y counts from the bottom row
 };
 
@@ -51,11 +67,7 @@ size_t PutAbsolute(std::span<const uint8_t> stream, size_t pos, int count, RleCa
     return pos + ((bytes + 1) & ~size_t{1});
 }
 
-}  // namespace
-
-void ExpandRle(std::span<const uint8_t> stream, int bitsPerPixel, int64_t width, int64_t height, uint8_t* rows,
-               size_t stride) {
-    RleCanvas canvas(bitsPerPixel, width, height, rows, stride);
+void Expand(std::span<const uint8_t> stream, RleCanvas& canvas) {
     size_t pos = 0;
     while (pos + 2 <= stream.size() && canvas.Inside()) {
         const uint8_t count = stream[pos];
@@ -75,6 +87,14 @@ void ExpandRle(std::span<const uint8_t> stream, int bitsPerPixel, int64_t width,
             pos = PutAbsolute(stream, pos, value, canvas);
         }
     }
+}
+
+}  // namespace
+
+void ExpandRle(std::span<const uint8_t> stream, int bitsPerPixel, int64_t width, int64_t height, const RleRowSink& sink) {
+    RleCanvas canvas(bitsPerPixel, width, height, sink);
+    Expand(stream, canvas);
+    canvas.Finish();
 }
 
 }  // namespace imgcodec

@@ -3,16 +3,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace imgcodec {
 
-// Expands the stream into rows of 8-bit indexes, top row first, `stride` bytes
-// apart in `rows` (zero-filled by the caller). The stream starts at the bottom row.
+// Receives row `row` (0 the top) as `width` 8-bit indexes.
+using RleRowSink = std::function<void(size_t row, const uint8_t* indexes)>;
+
+// Expands the stream, which starts at the bottom row, handing every row to
+// `sink` once, bottom row first, as soon as the stream has moved past it.
 // Pixels it skips or never reaches keep index 0; runs past a row's end are
 // clipped; expansion stops at the end-of-bitmap code, above the top row or where
 // the stream ends, so a truncated stream yields the rows it holds.
-void ExpandRle(std::span<const uint8_t> stream, int bitsPerPixel, int64_t width, int64_t height, uint8_t* rows,
-               size_t stride);
+void ExpandRle(std::span<const uint8_t> stream, int bitsPerPixel, int64_t width, int64_t height, const RleRowSink& sink);
 
 }  // namespace imgcodec

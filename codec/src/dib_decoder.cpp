@@ -1,31 +1,35 @@
 #include "dib_decoder.h"
 
+#include <utility>
+
 #include "dib_output.h"
 #include "dib_profile.h"
 #include "format_table.h"
-#include "icc_colour.h"
 #include "png_decoder.h"
 
 namespace imgcodec {
 namespace {
 
-// BI_JPEG and BI_PNG bitmaps hold a whole JPEG or PNG stream as their pixels.
-bool DecodeEmbedded(const DibHeader& header, std::span<const uint8_t> pixels, DecodeWhat what, DibTarget target,
-                    DecodedImage& out) {
+// BI_JPEG and BI_PNG bitmaps hold a whole JPEG or PNG stream as their pixels,
+// delivered as 24-bit BGR; only the JPEG stream decodes into the caller's rows.
+bool BeginEmbedded(const DibHeader& header, std::span<const uint8_t> pixels, DecodedImage& out,
+                   std::unique_ptr<RowProducer>* rows) {
     const size_t length = header.imageSize && header.imageSize <= pixels.size() ? header.imageSize : pixels.size();
     const Input stream{pixels.data(), length};
-    const bool decoded = header.coding == DibCoding::Png ? DecodePngStream(stream, what, PngDepth::Bgr24, out)
-                                                         : RecogniseJpeg(stream) && DecodeJpeg(stream, what, out);
-    if (!decoded) return false;
+    const bool jpeg = header.coding == DibCoding::Jpeg;
+    const bool begun = jpeg ? RecogniseJpeg(stream) && (rows ? (*rows = StartJpeg(stream, nullptr, out)) != nullptr
+                                                             : DecodeJpeg(stream, DecodeWhat::Header, out))
+                            : BeginPngStream(stream, out, rows);
+    if (!begun) return false;
     out.info.bmiHeader.biXPelsPerMeter = header.xPelsPerMeter;
     out.info.bmiHeader.biYPelsPerMeter = header.yPelsPerMeter;
-    return target == DibTarget::Native || what == DecodeWhat::Header || ExpandIndexedToBgr(out);
+    return true;
 }
 
 }  // namespace
 
-bool DecodeDib(std::span<const uint8_t> dib, const DibHeader& header, std::optional<size_t> pixelOffset,
-               DecodeWhat what, DibTarget target, DecodedImage& out) {
+bool BeginDib(std::span<const uint8_t> dib, const DibHeader& header, std::optional<size_t> pixelOffset,
+              DibTarget target, std::optional<DibMask> mask, DecodedImage& out, std::unique_ptr<RowProducer>* rows) {
     const uint64_t tableEnd = header.tableOffset + imageio3::ColourTableBytes(header);
     // Core headers carry no colour count: their table ends where the pixels start.
     const bool countedTable = header.entrySize == 4 || !pixelOffset;
@@ -41,12 +45,19 @@ bool DecodeDib(std::span<const uint8_t> dib, const DibHeader& header, std::optio
     ReadColourTable(dib, header, available, out.info);
     const auto pixels = dib.subspan(start);
     if (header.coding == DibCoding::Jpeg || header.coding == DibCoding::Png)
-        return DecodeEmbedded(header, pixels, what, target, out);
+        return BeginEmbedded(header, pixels, out, rows);
     // A profile's colours are converted in 24-bit rows, whatever the stored depth.
-    const IccTransform profile(EmbeddedDibProfile(dib, header), IccSource::Rgb);
-    if (!DecodeDibPixels(header, pixels, what, profile ? DibTarget::Bgr24 : target, out)) return false;
-    profile.ConvertRows(out);
-    return true;
+    DibFinish finish{target, IccTransform(EmbeddedDibProfile(dib, header), IccSource::Rgb), mask};
+    if (finish.profile) finish.target = DibTarget::Bgr24;
+    return BeginDibPixels(header, pixels, std::move(finish), out, rows);
+}
+
+bool DecodeDib(std::span<const uint8_t> dib, const DibHeader& header, std::optional<size_t> pixelOffset,
+               DecodeWhat what, DibTarget target, DecodedImage& out) {
+    std::unique_ptr<RowProducer> rows;
+    const bool whole = what == DecodeWhat::Image;
+    if (!BeginDib(dib, header, pixelOffset, target, std::nullopt, out, whole ? &rows : nullptr)) return false;
+    return !whole || ProduceWhole(*rows, out);
 }
 
 }  // namespace imgcodec

@@ -1,8 +1,10 @@
-// A whole DIB inside a container (a BMP file, an icon resource): colour table and
-// pixels, every offset checked against the bytes the container holds.
+// A whole DIB inside a container (a BMP file, an icon resource, a metafile
+// record): colour table and pixels, every offset checked against the bytes the
+// container holds.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -16,7 +18,13 @@ namespace imgcodec {
 // was read from it (a container may adjust it, e.g. the doubled icon height).
 // The pixels start at `pixelOffset` (from the header's first byte) or, without
 // one, right after the colour table. Fails when the header claims a colour
-// table beyond the data or the offset lies outside it.
+// table beyond the data or the offset lies outside it. Describes the picture in
+// `out`; with `rows`, starts decoding it, `mask` giving the alpha of pixels that
+// carry none of their own.
+bool BeginDib(std::span<const uint8_t> dib, const DibHeader& header, std::optional<size_t> pixelOffset,
+              DibTarget target, std::optional<DibMask> mask, DecodedImage& out, std::unique_ptr<RowProducer>* rows);
+
+// The same, decoded whole into `out`.
 bool DecodeDib(std::span<const uint8_t> dib, const DibHeader& header, std::optional<size_t> pixelOffset,
                DecodeWhat what, DibTarget target, DecodedImage& out);
 

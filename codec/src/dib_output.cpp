@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "raster/info_header.h"
-#include "raster/row_expanders.h"
 
 namespace imgcodec {
 
@@ -33,23 +32,6 @@ void SetBitFields16(BITMAPINFO& info, uint32_t red, uint32_t green, uint32_t blu
     for (int i = 0; i < 3; ++i)
         info.bmiColors[i] = RGBQUAD{static_cast<uint8_t>(masks[i]), static_cast<uint8_t>(masks[i] >> 8),
                                     static_cast<uint8_t>(masks[i] >> 16), static_cast<uint8_t>(masks[i] >> 24)};
-}
-
-bool ExpandIndexedToBgr(DecodedImage& out) {
-    const auto& h = out.info.bmiHeader;
-    if (h.biBitCount > 8) return true;
-    DecodedImage bgr;
-    if (!BeginOutput(bgr, h.biWidth, h.biHeight, 24, DecodeWhat::Image)) return false;
-    imageio3::DibSource source = imageio3::SourceOf(out.info, out.bits.data());
-    source.topRowFirst = true;
-    const imageio3::ImageDesc target{0, h.biWidth, h.biHeight, static_cast<int32_t>(OutputStride(bgr)), 1, 24,
-                                     bgr.bits.data()};
-    if (!imageio3::ExpandRows(source, target)) return false;
-    bgr.info.bmiHeader.biXPelsPerMeter = h.biXPelsPerMeter;
-    bgr.info.bmiHeader.biYPelsPerMeter = h.biYPelsPerMeter;
-    out.info = bgr.info;
-    out.bits = std::move(bgr.bits);
-    return true;
 }
 
 void SplitBgraRow(const uint8_t* bgra, size_t width, uint8_t* bgr, uint8_t* alpha) {
@@ -92,6 +74,18 @@ bool ProduceWhole(RowProducer& rows, DecodedImage& out) {
     const auto height = static_cast<size_t>(out.info.bmiHeader.biHeight);
     out.bits = PixelBuffer::Allocate(stride * height);
     return out.bits && rows.Produce(RowTarget{out.bits.data(), stride, height, false, &out.alpha});
+}
+
+bool DecodedRows::Produce(const RowTarget& rows) {
+    const size_t stride = OutputStride(image_);
+    const auto width = static_cast<size_t>(image_.info.bmiHeader.biWidth);
+    if (rows.stride != stride || rows.height != static_cast<size_t>(image_.info.bmiHeader.biHeight)) return false;
+    if (image_.alpha && !AllocateAlpha(rows, width)) return false;
+    for (size_t y = 0; y < rows.height; ++y) {
+        std::memcpy(rows.Row(y), OutputRow(image_, y), stride);
+        if (image_.alpha && rows.alpha) std::memcpy(AlphaRow(rows, width, y), image_.alpha.data() + y * width, width);
+    }
+    return true;
 }
 
 }  // namespace imgcodec

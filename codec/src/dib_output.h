@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "decoded_image.h"
 
@@ -21,10 +22,6 @@ inline uint8_t* OutputRow(DecodedImage& out, size_t row) { return out.bits.data(
 
 // 16-bit rows described by bit-field masks (red, green, blue) after the header.
 void SetBitFields16(BITMAPINFO& info, uint32_t red, uint32_t green, uint32_t blue);
-
-// Replaces indexed rows by 24-bit BGR rows through the colour table; a 24-bit
-// image is left as it is. False when memory is short.
-bool ExpandIndexedToBgr(DecodedImage& out);
 
 // A colour sample premultiplied by alpha, divided out again and rounded.
 inline uint8_t Unpremultiply(uint32_t colour, uint32_t alpha) {
@@ -52,5 +49,16 @@ void DropOpaqueAlpha(PixelBuffer& plane);
 // A started picture's rows into a buffer of its own, top row first, with its
 // alpha plane: how the formats that decode into the caller's rows decode whole.
 bool ProduceWhole(RowProducer& rows, DecodedImage& out);
+
+// A picture decoded whole, handed out when fetched: for the streams a container
+// holds that only decode into a buffer of their own.
+class DecodedRows final : public RowProducer {
+public:
+    explicit DecodedRows(DecodedImage image) : image_(std::move(image)) {}
+    bool Produce(const RowTarget& rows) override;
+
+private:
+    DecodedImage image_;
+};
 
 }  // namespace imgcodec

@@ -24,10 +24,12 @@ std::span<const FormatEntry> Formats() {
          DecodeHeifThumbnail, nullptr},
         {kTypeAvif, {"avif", nullptr, nullptr}, RecogniseAvif, DecodeHeif, nullptr, nullptr, ReadHeifExif,
          DecodeHeifThumbnail, nullptr},
-        {kTypeBmp, {"bmp", "dib", nullptr}, RecogniseBmp, DecodeBmp, EncodeBmp, nullptr, nullptr, nullptr, nullptr},
+        {kTypeBmp, {"bmp", "dib", nullptr}, RecogniseBmp, DecodeBy<BeginBmp>, EncodeBmp, nullptr, nullptr, nullptr,
+         StartBy<BeginBmp>},
         {kTypeGif, {"gif", nullptr, nullptr}, RecogniseGif, DecodeBy<BeginGif>, nullptr, nullptr, nullptr, nullptr,
          StartBy<BeginGif>},
-        {kTypeIco, {"ico", "cur", nullptr}, RecogniseIco, DecodeIco, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {kTypeIco, {"ico", "cur", nullptr}, RecogniseIco, DecodeBy<BeginIco>, nullptr, nullptr, nullptr, nullptr,
+         StartBy<BeginIco>},
         {kTypeWmf, {"wmf", nullptr, nullptr}, RecogniseWmf, DecodeWmf, nullptr, nullptr, nullptr, nullptr, nullptr},
     }};
     return kFormats;

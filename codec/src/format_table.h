@@ -52,7 +52,7 @@ std::unique_ptr<RowProducer> StartBy(Input in, const MinimumSize*, DecodedImage&
 
 // Decoders, one file each.
 bool RecogniseBmp(Input in);
-bool DecodeBmp(Input in, DecodeWhat what, DecodedImage& out);
+bool BeginBmp(Input in, DecodedImage& out, std::unique_ptr<RowProducer>* rows);
 bool RecogniseGif(Input in);
 bool BeginGif(Input in, DecodedImage& out, std::unique_ptr<RowProducer>* rows);
 bool RecogniseJpeg(Input in);
@@ -62,7 +62,7 @@ std::unique_ptr<RowProducer> StartJpeg(Input in, const MinimumSize* atLeast, Dec
 bool RecogniseTiff(Input in);
 bool DecodeTiff(Input in, DecodeWhat what, DecodedImage& out);
 bool RecogniseIco(Input in);
-bool DecodeIco(Input in, DecodeWhat what, DecodedImage& out);
+bool BeginIco(Input in, DecodedImage& out, std::unique_ptr<RowProducer>* rows);
 bool RecogniseWmf(Input in);
 bool DecodeWmf(Input in, DecodeWhat what, DecodedImage& out);
 bool RecognisePng(Input in);

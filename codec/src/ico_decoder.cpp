@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "dib_decoder.h"
-#include "dib_output.h"
 #include "format_table.h"
 #include "le_read.h"
 #include "png_decoder.h"
@@ -70,26 +69,15 @@ std::vector<IconEntry> ReadDirectory(Input in) {
     return entries;
 }
 
-struct AndMask {
-    std::span<const uint8_t> bits;  // empty when the entry holds no full mask
-    size_t stride = 0;
-
-    // Calls visit(x, bit) for the first `width` pixels of mask row `row`.
-    template <class Visit>
-    void ForEachBit(size_t row, size_t width, Visit&& visit) const {
-        imageio3::ForEachIndex<1>(bits.data() + row * stride, static_cast<int64_t>(width), visit);
-    }
-};
-
-AndMask FindMask(std::span<const uint8_t> data, uint64_t maskOffset, const DibHeader& header) {
-    AndMask mask;
+DibMask FindMask(std::span<const uint8_t> data, uint64_t maskOffset, const DibHeader& header) {
+    DibMask mask;
     mask.stride = static_cast<size_t>(DibStride(header.width, 1));
     const uint64_t length = static_cast<uint64_t>(mask.stride) * static_cast<uint64_t>(header.height);
     if (maskOffset + length <= data.size()) mask.bits = data.subspan(static_cast<size_t>(maskOffset), static_cast<size_t>(length));
     return mask;
 }
 
-bool MasksAnything(const AndMask& mask, size_t width, size_t height) {
+bool MasksAnything(const DibMask& mask, size_t width, size_t height) {
     if (mask.bits.empty()) return false;
     bool masked = false;
     for (size_t row = 0; row < height && !masked; ++row)
@@ -97,21 +85,9 @@ bool MasksAnything(const AndMask& mask, size_t width, size_t height) {
     return masked;
 }
 
-bool ApplyMask(const AndMask& mask, bool topDown, DecodedImage& out) {
-    if (!AllocateAlpha(out)) return false;
-    const size_t width = static_cast<size_t>(out.info.bmiHeader.biWidth);
-    const size_t height = static_cast<size_t>(out.info.bmiHeader.biHeight);
-    for (size_t row = 0; row < height; ++row) {
-        uint8_t* alpha = out.alpha.data() + (topDown ? row : height - 1 - row) * width;
-        mask.ForEachBit(row, width, [alpha](int64_t x, unsigned bit) { alpha[x] = bit ? 0 : 255; });
-    }
-    SettleAlpha(out);
-    return true;
-}
-
 // The mask gives the alpha unless 32-bit pixels carry their own; with a mask the
 // picture is delivered as 24-bit BGR, the only depth an alpha plane goes with.
-bool DecodeIconDib(std::span<const uint8_t> data, DecodeWhat what, DecodedImage& out) {
+bool BeginIconDib(std::span<const uint8_t> data, DecodedImage& out, std::unique_ptr<RowProducer>* rows) {
     DibHeader header;
     if (!ReadDibHeader(data, header) || header.coding == DibCoding::Jpeg || header.coding == DibCoding::Png)
         return false;
@@ -122,18 +98,15 @@ bool DecodeIconDib(std::span<const uint8_t> data, DecodeWhat what, DecodedImage&
     const uint64_t pixelOffset = header.tableOffset + imageio3::ColourTableBytes(header);
     if (pixelOffset >= data.size()) return false;
     const uint64_t colourBytes = static_cast<uint64_t>(DibStride(header.width, header.bitCount)) * header.height;
-    const AndMask mask = FindMask(data, pixelOffset + colourBytes, header);
+    const DibMask mask = FindMask(data, pixelOffset + colourBytes, header);
     const bool masked = MasksAnything(mask, static_cast<size_t>(header.width), static_cast<size_t>(header.height));
-    const DibTarget target = masked ? DibTarget::Bgr24 : DibTarget::Native;
-    if (!DecodeDib(data, header, static_cast<size_t>(pixelOffset), what, target, out)) return false;
-    if (what == DecodeWhat::Header || out.alpha || !masked) return true;
-    return ApplyMask(mask, header.topDown, out);
+    return BeginDib(data, header, static_cast<size_t>(pixelOffset), masked ? DibTarget::Bgr24 : DibTarget::Native,
+                    masked ? std::optional<DibMask>(mask) : std::nullopt, out, rows);
 }
 
-bool DecodeEntry(const IconEntry& entry, DecodeWhat what, DecodedImage& out) {
-    if (IsPng(entry.data))
-        return DecodePngStream({entry.data.data(), entry.data.size()}, what, PngDepth::Bgr24, out);
-    return DecodeIconDib(entry.data, what, out);
+bool BeginEntry(const IconEntry& entry, DecodedImage& out, std::unique_ptr<RowProducer>* rows) {
+    if (IsPng(entry.data)) return BeginPngStream({entry.data.data(), entry.data.size()}, out, rows);
+    return BeginIconDib(entry.data, out, rows);
 }
 
 }  // namespace
@@ -145,7 +118,7 @@ bool RecogniseIco(Input in) { return in.data && !ReadDirectory(in).empty(); }
 // does not read gives way to the next. The chosen entry's pixels either decode
 // or the file fails: another entry would not be the picture the header read
 // described.
-bool DecodeIco(Input in, DecodeWhat what, DecodedImage& out) {
+bool BeginIco(Input in, DecodedImage& out, std::unique_ptr<RowProducer>* rows) {
     if (!in.data) return false;
     std::vector<IconEntry> entries = ReadDirectory(in);
     std::stable_sort(entries.begin(), entries.end(), [](const IconEntry& a, const IconEntry& b) {
@@ -153,15 +126,12 @@ bool DecodeIco(Input in, DecodeWhat what, DecodedImage& out) {
     });
     for (const auto& entry : entries) {
         DecodedImage header;
-        if (!DecodeEntry(entry, DecodeWhat::Header, header)) continue;
-        if (what == DecodeWhat::Header) {
+        if (!BeginEntry(entry, header, nullptr)) continue;
+        if (!rows) {
             out = std::move(header);
             return true;
         }
-        DecodedImage image;
-        if (!DecodeEntry(entry, what, image)) return false;
-        out = std::move(image);
-        return true;
+        return BeginEntry(entry, out, rows);
     }
     return false;
 }

@@ -5,6 +5,8 @@
 #include <png.h>
 
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "dib_output.h"
@@ -187,6 +189,15 @@ bool RecognisePng(Input in) { return in.data && in.size >= 8 && png_sig_cmp(in.d
 
 bool DecodePng(Input in, DecodeWhat what, DecodedImage& out) {
     return DecodePngStream(in, what, PngDepth::Own, out);
+}
+
+bool BeginPngStream(Input in, DecodedImage& out, std::unique_ptr<RowProducer>* rows) {
+    if (!rows) return DecodePngStream(in, DecodeWhat::Header, PngDepth::Bgr24, out);
+    DecodedImage image;
+    if (!DecodePngStream(in, DecodeWhat::Image, PngDepth::Bgr24, image)) return false;
+    out.info = image.info;
+    *rows = std::make_unique<DecodedRows>(std::move(image));
+    return true;
 }
 
 }  // namespace imgcodec

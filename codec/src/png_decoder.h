@@ -2,6 +2,8 @@
 // through libpng.
 #pragma once
 
+#include <memory>
+
 #include "decoded_image.h"
 
 namespace imgcodec {
@@ -14,5 +16,9 @@ enum class PngDepth {
 // 24-bit BGR, with an alpha plane when some pixel is not opaque, unless `depth`
 // lets a palette or grey picture keep its indices. 16-bit samples are rounded.
 bool DecodePngStream(Input in, DecodeWhat what, PngDepth depth, DecodedImage& out);
+
+// A container's PNG stream as 24-bit BGR for a later fetch: without `rows` the
+// header alone; with them, decoded whole into a producer that hands its rows out.
+bool BeginPngStream(Input in, DecodedImage& out, std::unique_ptr<RowProducer>* rows);
 
 }  // namespace imgcodec
