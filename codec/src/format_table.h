@@ -60,7 +60,7 @@ bool DecodeJpeg(Input in, DecodeWhat what, DecodedImage& out);
 bool DecodeJpegReduced(Input in, MinimumSize atLeast, DecodedImage& out);
 std::unique_ptr<RowProducer> StartJpeg(Input in, const MinimumSize* atLeast, DecodedImage& out);
 bool RecogniseTiff(Input in);
-bool DecodeTiff(Input in, DecodeWhat what, DecodedImage& out);
+bool BeginTiff(Input in, DecodedImage& out, std::unique_ptr<RowProducer>* rows);
 bool RecogniseIco(Input in);
 bool BeginIco(Input in, DecodedImage& out, std::unique_ptr<RowProducer>* rows);
 bool RecogniseWmf(Input in);

@@ -14,12 +14,14 @@ namespace imgcodec {
 namespace {
 
 // Samples wider than 8 bits are the codec's own, so that they are rounded, and
-// so are inks with a profile or alpha; then whatever libtiff's RGBA reader
-// reads; then the rest the codec can read.
-constexpr std::array<TiffRoute, 3> kRoutes{{
-    {OwnSamplesAccept, DecodeSamples},
-    {RgbaAccepts, DecodeRgba},
-    {SamplesAccept, DecodeSamples},
+// so are inks with a profile or alpha; then the 8-bit and narrower layouts it
+// reads as libtiff's RGBA reader would; then whatever that reader reads; then
+// the rest the codec can read.
+constexpr std::array<TiffRoute, 4> kRoutes{{
+    {OwnSamplesAccept, StartSamples},
+    {BytesAccept, StartBytes},
+    {RgbaAccepts, StartRgba},
+    {SamplesAccept, StartSamples},
 }};
 
 const TiffRoute* RouteFor(TIFF* tiff, const TiffLayout& layout) {
@@ -27,6 +29,41 @@ const TiffRoute* RouteFor(TIFF* tiff, const TiffLayout& layout) {
         if (route.accepts(tiff, layout)) return &route;
     return nullptr;
 }
+
+// The first directory read and its route chosen; the pixels decode when fetched.
+class TiffPicture final : public RowProducer {
+public:
+    explicit TiffPicture(Input in) : in_(in), reader_(in) {}
+
+    // With `start`, also starts the decode.
+    bool Begin(DecodedImage& out, bool start) {
+        TIFF* tiff = reader_.get();
+        if (!tiff) return false;
+        layout_ = ReadLayout(tiff, in_);
+        if (!layout_) return false;
+        const TiffRoute* route = RouteFor(tiff, *layout_);
+        if (!route) return false;
+        const size_t size = CheckedDibSize(layout_->width, layout_->height, 24);
+        out.info = BITMAPINFO{};
+        out.info.bmiHeader =
+            imageio3::InfoHeader(static_cast<int32_t>(layout_->width), static_cast<int32_t>(layout_->height), 24,
+                                 static_cast<uint32_t>(size), layout_->resolution);
+        if (start) decode_ = route->start(tiff, *layout_, in_);
+        return !start || decode_;
+    }
+
+    bool Produce(const RowTarget& rows) override {
+        if (rows.height != layout_->height) return false;
+        const IccTransform profile = TiffProfile(reader_.get());
+        return decode_->Produce(TiffOutput{rows, layout_->width, layout_->orientation, profile});
+    }
+
+private:
+    Input in_;
+    TiffReader reader_;
+    std::optional<TiffLayout> layout_;
+    std::unique_ptr<TiffDecode> decode_;
+};
 
 }  // namespace
 
@@ -38,22 +75,10 @@ bool RecogniseTiff(Input in) {
     return little || big;
 }
 
-bool DecodeTiff(Input in, DecodeWhat what, DecodedImage& out) {
-    const TiffReader reader(in);
-    TIFF* tiff = reader.get();
-    if (!tiff) return false;
-    const auto layout = ReadLayout(tiff, in);
-    if (!layout) return false;
-    const TiffRoute* route = RouteFor(tiff, *layout);
-    if (!route) return false;
-    const size_t size = CheckedDibSize(layout->width, layout->height, 24);
-    out.info = BITMAPINFO{};
-    out.info.bmiHeader = imageio3::InfoHeader(static_cast<int32_t>(layout->width), static_cast<int32_t>(layout->height),
-                                              24, static_cast<uint32_t>(size), layout->resolution);
-    if (what == DecodeWhat::Header) return true;
-    out.bits = PixelBuffer::Allocate(size);
-    if (!out.bits || !route->decode(tiff, *layout, out)) return false;
-    ConvertTiffToSrgb(tiff, out);
+bool BeginTiff(Input in, DecodedImage& out, std::unique_ptr<RowProducer>* rows) {
+    auto picture = std::make_unique<TiffPicture>(in);
+    if (!picture->Begin(out, rows != nullptr)) return false;
+    if (rows) *rows = std::move(picture);
     return true;
 }
 

@@ -3,8 +3,6 @@
 #include <array>
 #include <optional>
 
-#include "icc_colour.h"
-
 namespace imgcodec {
 namespace {
 
@@ -39,12 +37,12 @@ std::span<const uint8_t> EmbeddedTiffProfile(TIFF* tiff) {
     return {static_cast<const uint8_t*>(data), size};
 }
 
-void ConvertTiffToSrgb(TIFF* tiff, DecodedImage& out) {
+IccTransform TiffProfile(TIFF* tiff) {
     const auto profile = EmbeddedTiffProfile(tiff);
-    if (profile.empty()) return;
+    if (profile.empty()) return {};
     const auto source = SourceOf(tiff);
-    if (!source) return;
-    IccTransform(profile, *source).ConvertRows(out);
+    if (!source) return {};
+    return IccTransform(profile, *source);
 }
 
 }  // namespace imgcodec

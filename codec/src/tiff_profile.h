@@ -1,4 +1,4 @@
-// A TIFF's embedded ICC profile (tag 34675) applied to its decoded rows.
+// A TIFF's embedded ICC profile (tag 34675), for its decoded rows.
 #pragma once
 
 #include <cstdint>
@@ -6,16 +6,16 @@
 
 #include <tiffio.h>
 
-#include "decoded_image.h"
+#include "icc_colour.h"
 
 namespace imgcodec {
 
 // The profile's bytes, which libtiff holds while the file is open; empty without one.
 std::span<const uint8_t> EmbeddedTiffProfile(TIFF* tiff);
 
-// Takes the decoded 24-bit rows of a grey or RGB-based picture to sRGB when the
-// file has a usable profile; leaves every other picture as it is. Inks go
-// through their profile as they are read (MakeProfileTransform).
-void ConvertTiffToSrgb(TIFF* tiff, DecodedImage& out);
+// What takes the decoded 24-bit rows of a grey or RGB-based picture to sRGB when
+// the file has a usable profile; empty for every other picture. Inks go through
+// their profile as they are read (MakeProfileTransform).
+IccTransform TiffProfile(TIFF* tiff);
 
 }  // namespace imgcodec

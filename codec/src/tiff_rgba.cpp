@@ -1,6 +1,7 @@
-// libtiff's RGBA reader, one strip or row of tiles at a time. Colours are
-// delivered unassociated (not premultiplied) so that the 24-bit rows show the
-// picture's own colours.
+// libtiff's RGBA reader, one strip or row of tiles at a time, for the layouts no
+// other route reads: its buffer holds a whole strip at 4 bytes a pixel. Colours
+// are delivered unassociated (not premultiplied) so that the 24-bit rows show
+// the picture's own colours.
 #include <algorithm>
 #include <vector>
 
@@ -46,19 +47,71 @@ bool KeepStoredSamples(TIFF* tiff) {
     return false;
 }
 
-void PutBatch(const uint32_t* raster, uint32_t firstRow, uint32_t rows, bool unpremultiply, TiffRows& out) {
-    for (uint32_t y = 0; y < rows; ++y)
+void PutBatch(const uint32_t* raster, uint32_t firstRow, uint32_t rows, bool alpha, bool unpremultiply,
+              TiffRows& out) {
+    std::vector<uint8_t> bgr(size_t{out.width()} * 3);
+    std::vector<uint8_t> opacity(out.width());
+    for (uint32_t y = 0; y < rows; ++y) {
         for (uint32_t x = 0; x < out.width(); ++x) {
             const uint32_t pixel = raster[size_t{y} * out.width() + x];
             const uint32_t a = TIFFGetA(pixel);
-            if (unpremultiply)
-                out.Put(firstRow + y, x, Unpremultiply(TIFFGetR(pixel), a), Unpremultiply(TIFFGetG(pixel), a),
-                        Unpremultiply(TIFFGetB(pixel), a), static_cast<uint8_t>(a));
-            else
-                out.Put(firstRow + y, x, static_cast<uint8_t>(TIFFGetR(pixel)), static_cast<uint8_t>(TIFFGetG(pixel)),
-                        static_cast<uint8_t>(TIFFGetB(pixel)), static_cast<uint8_t>(a));
+            const uint32_t colours[3] = {TIFFGetB(pixel), TIFFGetG(pixel), TIFFGetR(pixel)};
+            for (int c = 0; c < 3; ++c)
+                bgr[size_t{x} * 3 + c] = unpremultiply ? Unpremultiply(colours[c], a) : static_cast<uint8_t>(colours[c]);
+            opacity[x] = static_cast<uint8_t>(a);
         }
+        out.Put(firstRow + y, 0, out.width(), bgr.data(), alpha ? opacity.data() : nullptr);
+    }
 }
+
+// The first batch is read when the decode starts: a picture whose first batch
+// cannot be read fails there. A later batch that cannot be read (a file cut
+// short) leaves its rows black.
+class RgbaRows final : public TiffDecode {
+public:
+    RgbaRows(TIFF* tiff, const TiffLayout& layout)
+        : layout_(layout), premultiplied_(KeepStoredSamples(tiff)), image_(tiff) {}
+
+    bool Start() {
+        if (!image_) return false;
+        // Rows as stored; TiffRows turns them, so that a batch needs no other rows.
+        image_.get().req_orientation = image_.get().orientation;
+        buffer_ = PixelBuffer::Allocate(size_t{layout_.width} * layout_.blockHeight * 4);
+        return buffer_ && Read(0);
+    }
+
+    bool Produce(const TiffOutput& out) override {
+        const bool alpha = image_.get().alpha != 0;
+        TiffRows rows(out, alpha);
+        if (!rows.Open()) return false;
+        const uint32_t batch = layout_.blockHeight;
+        for (uint32_t first = 0; first < layout_.height; first += batch) {
+            const uint32_t count = std::min(batch, layout_.height - first);
+            if (first == 0 || Read(first))
+                PutBatch(Raster(), first, count, alpha, alpha && premultiplied_, rows);
+            else
+                rows.Clear(first, count);
+            rows.Finish(first, count);
+        }
+        return true;
+    }
+
+private:
+    uint32_t* Raster() const { return static_cast<uint32_t*>(static_cast<void*>(buffer_.data())); }
+
+    bool Read(uint32_t first) {
+        TIFFRGBAImage& rgba = image_.get();
+        rgba.row_offset = static_cast<int>(first);
+        rgba.col_offset = 0;
+        const uint32_t count = std::min(layout_.blockHeight, layout_.height - first);
+        return TIFFRGBAImageGet(&rgba, Raster(), layout_.width, count) != 0;
+    }
+
+    const TiffLayout& layout_;
+    bool premultiplied_;
+    RgbaImage image_;
+    PixelBuffer buffer_;
+};
 
 }  // namespace
 
@@ -68,31 +121,10 @@ bool RgbaAccepts(TIFF* tiff, const TiffLayout&) {
     return static_cast<bool>(RgbaImage(tiff));
 }
 
-bool DecodeRgba(TIFF* tiff, const TiffLayout& layout, DecodedImage& out) {
-    const bool premultiplied = KeepStoredSamples(tiff);
-    RgbaImage image(tiff);
-    if (!image) return false;
-    TIFFRGBAImage& rgba = image.get();
-    // Rows as stored; TiffRows turns them, so that a batch needs no other rows.
-    rgba.req_orientation = rgba.orientation;
-    if (rgba.alpha && !AllocateAlpha(out)) return false;
-    TiffRows rows(out, layout.orientation);
-    const uint32_t batch = layout.blockHeight;
-    PixelBuffer buffer = PixelBuffer::Allocate(size_t{layout.width} * batch * 4);
-    if (!buffer) return false;
-    auto* raster = static_cast<uint32_t*>(static_cast<void*>(buffer.data()));
-    // A batch that cannot be read (a file cut short) leaves its rows as they
-    // are; only a picture whose first batch cannot be read fails.
-    for (uint32_t first = 0; first < layout.height; first += batch) {
-        const uint32_t count = std::min(batch, layout.height - first);
-        rgba.row_offset = static_cast<int>(first);
-        rgba.col_offset = 0;
-        if (TIFFRGBAImageGet(&rgba, raster, layout.width, count))
-            PutBatch(raster, first, count, rgba.alpha && premultiplied, rows);
-        else if (first == 0)
-            return false;
-    }
-    return true;
+std::unique_ptr<TiffDecode> StartRgba(TIFF* tiff, const TiffLayout& layout, Input) {
+    auto rows = std::make_unique<RgbaRows>(tiff, layout);
+    if (!rows->Start()) return nullptr;
+    return rows;
 }
 
 }  // namespace imgcodec

@@ -1,40 +1,51 @@
-// Where a TIFF's stored pixels land in the 24-bit rows: turned by the file's
+// Where a TIFF's stored pixels land in the caller's rows: turned by the file's
 // orientation as libtiff's RGBA reader turns them (mirrored and flipped, never
-// transposed), with an alpha plane when the picture has alpha.
+// transposed), transparent pixels white, with an alpha plane when the picture
+// has alpha and the caller wants one, and through the file's profile once a
+// batch of rows is complete.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "decoded_image.h"
+#include "icc_colour.h"
 
 namespace imgcodec {
 
+struct TiffOutput {
+    const RowTarget& rows;
+    uint32_t width;
+    uint16_t orientation;
+    const IccTransform& profile;  // empty without a usable one
+};
+
 class TiffRows {
 public:
-    // `out` holds the header and the zeroed rows (and alpha plane) already.
-    TiffRows(DecodedImage& out, uint16_t orientation);
+    TiffRows(const TiffOutput& output, bool alpha);
+    // Allocates the alpha plane the caller asks for.
+    bool Open();
 
     uint32_t width() const { return width_; }
-    // Stored pixel x of stored row y, colours not premultiplied. A transparent
-    // pixel is white, so that 24-bit use prints it as paper.
-    void Put(uint32_t y, uint32_t x, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
-        const size_t row = flipRows_ ? height_ - 1 - y : y;
-        const size_t column = mirror_ ? width_ - 1 - x : x;
-        uint8_t* pixel = bits_ + row * stride_ + column * 3;
-        const bool clear = alpha == 0 && alpha_;
-        pixel[0] = clear ? 255 : blue;
-        pixel[1] = clear ? 255 : green;
-        pixel[2] = clear ? 255 : red;
-        if (alpha_) alpha_[row * width_ + column] = alpha;
-    }
+    // Pixels x0 .. x0 + count - 1 of stored row y: blue, green, red triples and,
+    // for a picture with alpha, their alpha (null otherwise); colours not
+    // premultiplied. A transparent pixel is white, so that 24-bit use prints it
+    // as paper.
+    void Put(uint32_t y, uint32_t x0, size_t count, const uint8_t* bgr, const uint8_t* alpha);
+    // Stored rows that could not be read: black, transparent.
+    void Clear(uint32_t first, uint32_t count);
+    // Stored rows first .. first + count - 1 hold their pixels.
+    void Finish(uint32_t first, uint32_t count);
 
 private:
-    uint8_t* bits_;
-    uint8_t* alpha_;
-    size_t stride_;
+    size_t RowOf(uint32_t y) const { return flipRows_ ? height_ - 1 - y : y; }
+
+    const RowTarget& rows_;
+    const IccTransform& profile_;
     uint32_t width_;
-    uint32_t height_;
+    size_t height_;
+    bool alpha_;
+    uint8_t* plane_ = nullptr;
     bool mirror_ = false;
     bool flipRows_ = false;
 };

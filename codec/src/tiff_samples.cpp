@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
-#include "dib_output.h"
-#include "tiff_blocks.h"
+#include "tiff_block_decode.h"
 #include "tiff_colour.h"
 #include "tiff_rows.h"
 #include "tiff_routes.h"
@@ -25,51 +25,32 @@ constexpr size_t kChunk = 256;
 
 uint8_t ToByte(double value) { return static_cast<uint8_t>(value * 255 + 0.5); }
 
-// The samples the decoder reads: the colour ones, then alpha if there is one.
-std::vector<uint16_t> SamplesRead(const TiffLayout& layout, const ColourModel& colour) {
-    std::vector<uint16_t> samples(colour.channels);
-    for (uint16_t c = 0; c < colour.channels; ++c) samples[c] = c;
-    if (layout.alpha >= 0) samples.push_back(static_cast<uint16_t>(layout.alpha));
-    return samples;
-}
-
-class SampleDecoder {
+class SampleDecoder final : public BlockDecode {
 public:
-    SampleDecoder(const TiffLayout& layout, const ColourModel& colour, SampleRead read)
-        : layout_(layout),
-          colour_(colour),
+    SampleDecoder(TIFF* tiff, const TiffLayout& layout, Input in, ColourModel colour, SampleRead read)
+        : BlockDecode(tiff, layout, in, SamplesRead(layout, colour.channels)),
+          colour_(std::move(colour)),
           read_(read),
-          samples_(SamplesRead(layout, colour)),
-          range_(1 / colour.scale.factor),
-          divideSamples_(layout.premultiplied && colour.alphaOnSamples),
-          divideColour_(layout.premultiplied && !colour.alphaOnSamples) {}
-
-    bool Decode(TIFF* tiff, DecodedImage& out) {
-        auto blocks = TiffBlocks::Open(tiff, layout_, samples_);
-        if (!blocks) return false;
-        if (layout_.alpha >= 0 && !AllocateAlpha(out)) return false;
-        TiffRows rows(out, layout_.orientation);
-        for (uint32_t first = 0; first < layout_.height; first += blocks->batchRows()) {
-            const uint32_t count = std::min(blocks->batchRows(), layout_.height - first);
-            blocks->Read(first, count);
-            for (uint32_t row = 0; row < count; ++row) PutRow(*blocks, row, first + row, rows);
-        }
-        return true;
-    }
+          range_(1 / colour_.scale.factor),
+          divideSamples_(layout.premultiplied && colour_.alphaOnSamples),
+          divideColour_(layout.premultiplied && !colour_.alphaOnSamples) {}
 
 private:
-    void PutRow(const TiffBlocks& blocks, uint32_t batchRow, uint32_t y, TiffRows& out) const {
+    void PutRow(const TiffBlocks& blocks, uint32_t batchRow, uint32_t y, TiffRows& out) const override {
         std::array<TiffBlocks::Place, 5> places{};
         for (size_t s = 0; s < samples_.size(); ++s) places[s] = blocks.Locate(samples_[s], batchRow);
         const size_t channels = colour_.channels;
+        const bool withAlpha = layout_.alpha >= 0;
         std::array<double, kChunk * 4> stored;
         std::array<double, kChunk * 3> rgb;
         std::array<double, kChunk> alpha;
+        std::array<uint8_t, kChunk * 3> bgr;
+        std::array<uint8_t, kChunk> opacity;
         for (uint32_t x0 = 0; x0 < layout_.width; x0 += kChunk) {
             const size_t count = std::min<size_t>(kChunk, layout_.width - x0);
             for (size_t i = 0; i < count; ++i) {
-                const double alphaSample = layout_.alpha >= 0 ? Sample(places[channels], x0 + i) : 0;
-                alpha[i] = layout_.alpha >= 0 ? colour_.scale(alphaSample) : 1;
+                const double alphaSample = withAlpha ? Sample(places[channels], x0 + i) : 0;
+                alpha[i] = withAlpha ? colour_.scale(alphaSample) : 1;
                 for (size_t c = 0; c < channels; ++c)
                     stored[i * channels + c] = Stored(places[c], x0 + i, alphaSample);
             }
@@ -78,9 +59,10 @@ private:
                 double* pixel = rgb.data() + i * 3;
                 if (divideColour_ && alpha[i] > 0)
                     for (int c = 0; c < 3; ++c) pixel[c] = std::min(pixel[c] / alpha[i], 1.0);
-                out.Put(y, static_cast<uint32_t>(x0 + i), ToByte(pixel[0]), ToByte(pixel[1]), ToByte(pixel[2]),
-                        ToByte(alpha[i]));
+                for (int c = 0; c < 3; ++c) bgr[i * 3 + c] = ToByte(pixel[2 - c]);
+                opacity[i] = ToByte(alpha[i]);
             }
+            out.Put(y, x0, count, bgr.data(), withAlpha ? opacity.data() : nullptr);
         }
     }
 
@@ -99,10 +81,8 @@ private:
         return offset + (sample - offset) * range_ / alpha;
     }
 
-    const TiffLayout& layout_;
-    const ColourModel& colour_;
+    ColourModel colour_;
     SampleRead read_;
-    std::vector<uint16_t> samples_;
     double range_;  // of the stored samples
     bool divideSamples_;
     bool divideColour_;
@@ -111,7 +91,8 @@ private:
 std::optional<ColourModel> ReadableColour(TIFF* tiff, const TiffLayout& layout) {
     if (!SampleReaderFor(layout.kind, layout.bits)) return std::nullopt;
     auto colour = ColourModelFor(tiff, layout);
-    if (!colour || !TiffBlocks::Readable(tiff, layout, SamplesRead(layout, *colour).size())) return std::nullopt;
+    if (!colour || !TiffBlocks::Readable(tiff, layout, SamplesRead(layout, colour->channels).size()))
+        return std::nullopt;
     return colour;
 }
 
@@ -125,12 +106,12 @@ bool OwnSamplesAccept(TIFF* tiff, const TiffLayout& layout) {
     return colour && (layout.bits > 8 || !colour->inkProfile.empty() || inksWithAlpha);
 }
 
-bool DecodeSamples(TIFF* tiff, const TiffLayout& layout, DecodedImage& out) {
+std::unique_ptr<TiffDecode> StartSamples(TIFF* tiff, const TiffLayout& layout, Input in) {
     const SampleRead read = SampleReaderFor(layout.kind, layout.bits);
     auto colour = ColourModelFor(tiff, layout);
-    if (!read || !colour) return false;
+    if (!read || !colour) return nullptr;
     MakeProfileTransform(*colour);
-    return SampleDecoder(layout, *colour, read).Decode(tiff, out);
+    return std::make_unique<SampleDecoder>(tiff, layout, in, std::move(*colour), read);
 }
 
 }  // namespace imgcodec

@@ -228,6 +228,25 @@ TEST(TiffDecode, CmykWithAlphaDecodesAsRgbWithAlpha) {
     }
 }
 
+// Fetched bottom row first, the plane runs bottom row first too; a caller that
+// wants none gets none, and the same pixels.
+TEST(TiffDecode, TheAlphaPlaneComesWithTheFetchAsAsked) {
+    TempDir dir;
+    const Sample pixels[4] = {{{255, 0, 0}, 255}, {{255, 128, 0}, 128}, {{0, 0, 200}, 64}, {{10, 20, 30}, 0}};
+    const auto path = WriteRgba(dir, EXTRASAMPLE_UNASSALPHA, pixels);
+    const auto upright = DecodeFile(path, testsupport::RowOrder::BottomFirst);
+    ASSERT_TRUE(upright);
+    EXPECT_EQ(upright->alpha, (std::vector<uint8_t>{64, 0, 255, 128}));
+    auto codec = CreateCodecImage();
+    ASSERT_TRUE(codec->DecodeImage(path.string().c_str()));
+    codec->SetTopDownBottomUp(1);
+    codec->SetAlphaPlaneWanted(0);
+    const auto unwanted = testsupport::Collect(*codec, testsupport::RowOrder::BottomFirst);
+    ASSERT_TRUE(unwanted);
+    EXPECT_TRUE(unwanted->alpha.empty());
+    EXPECT_EQ(unwanted->bits, upright->bits);
+}
+
 TEST(TiffDecode, ResolutionBecomesPixelsPerMetre) {
     TempDir dir;
     const struct {

@@ -1,6 +1,7 @@
 // TIFF layouts beyond libtiff's RGBA reader, written by libtiff in the test: every
 // integer width, floats, planar and tiled samples, palette, CMYK, YCbCr and
-// CIE L*a*b*, alpha, orientation, and what a header may claim.
+// CIE L*a*b*, alpha, orientation, strips too large to hold, and what a header
+// may claim.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -246,6 +247,41 @@ std::vector<LayoutCase> Layouts() {
     add("palette 3, 8-bit map", With(Integers(3, 1, PHOTOMETRIC_PALETTE), [](auto& f) {
             f.moreTags = ColourMap<3, false>;
         }), Palette<false>);
+    // The 8-bit and narrower layouts libtiff's RGBA reader reads too, read as it reads them.
+    add("palette 8, 16-bit map", With(Integers(8, 1, PHOTOMETRIC_PALETTE), [](auto& f) {
+            f.moreTags = ColourMap<8, true>;
+        }), Palette<true>);
+    add("palette 4, 8-bit map", With(Integers(4, 1, PHOTOMETRIC_PALETTE), [](auto& f) {
+            f.moreTags = ColourMap<4, false>;
+        }), Palette<false>);
+    add("grey 8 white is zero, unassociated alpha", With(Integers(8, 2, PHOTOMETRIC_MINISWHITE), [](auto& f) {
+            f.extra = EXTRASAMPLE_UNASSALPHA;
+        }), WhiteIsZero);
+    add("rgb 8 planar tiles", With(Integers(8, 3, PHOTOMETRIC_RGB), [](auto& f) {
+            f.planar = PLANARCONFIG_SEPARATE;
+            f.tile = 16;
+        }), Rgb);
+    // Strips too large to hold whole are read a row at a time, each plane through
+    // a reader of its own.
+    struct LargeStrip {
+        const char* name;
+        uint16_t bits, samples, planar, compression;
+    };
+    for (const LargeStrip& large :
+         {LargeStrip{"rgb 16 one large strip, lzw differencing", 16, 3, PLANARCONFIG_CONTIG, COMPRESSION_LZW},
+          LargeStrip{"rgba 16 planar, one large deflate strip a plane", 16, 4, PLANARCONFIG_SEPARATE,
+                     COMPRESSION_ADOBE_DEFLATE},
+          LargeStrip{"rgb 8 one large strip, lzw differencing", 8, 3, PLANARCONFIG_CONTIG, COMPRESSION_LZW},
+          LargeStrip{"rgba 8 planar, one large strip a plane", 8, 4, PLANARCONFIG_SEPARATE, COMPRESSION_NONE}})
+        add(large.name, With(Integers(large.bits, large.samples, PHOTOMETRIC_RGB), [&](auto& f) {
+                f.width = 640;
+                f.height = 480;
+                f.rowsPerStrip = f.height;
+                f.planar = large.planar;
+                f.compression = large.compression;
+                f.predictor = large.compression == COMPRESSION_LZW ? PREDICTOR_HORIZONTAL : PREDICTOR_NONE;
+                f.extra = large.samples == 4 ? EXTRASAMPLE_UNASSALPHA : 0;
+            }), Rgb);
     return cases;
 }
 
