@@ -125,6 +125,30 @@ Bytes MakeGif(int screenWidth, int screenHeight, const std::vector<GifColorType>
     return out;
 }
 
+std::vector<AlphaPicture> AlphaPictures() {
+    // Rows bottom first as stored: alpha 255 and 64 below, 0 and 128 above.
+    DibSpec bmp;
+    bmp.width = 2;
+    bmp.height = 2;
+    bmp.bitCount = 32;
+    bmp.compression = 6;  // BI_ALPHABITFIELDS
+    bmp.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    bmp.pixels = {1, 2, 3, 255, 4, 5, 6, 64, 7, 8, 9, 0, 10, 11, 12, 128};
+    // Every pixel red; the mask (bottom row first) hides the bottom-left and the top-right pixel.
+    DibSpec icon;
+    icon.width = 2;
+    icon.height = 4;
+    icon.clrUsed = 2;
+    icon.palette = {RGBQUAD{}, RGBQUAD{0, 0, 255, 0}};
+    icon.pixels = {1, 1, 0, 0, 1, 1, 0, 0, 0x80, 0, 0, 0, 0x40, 0, 0, 0};
+    const std::vector<GifColorType> colours{{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    return {
+        {"alpha.bmp", MakeBmp(bmp), {0, 128, 255, 64}},
+        {"clear.gif", MakeGif(2, 2, colours, 0, GifFrame{0, 0, 2, 2, false, 3, {1, 3, 3, 1}}), {255, 0, 0, 255}},
+        {"masked.ico", MakeIco({{2, 2, 8, MakeDib(icon)}}), {255, 0, 0, 255}},
+    };
+}
+
 Metafile& Metafile::Record(uint16_t function, std::initializer_list<uint16_t> parameters) {
     return Record(function, std::vector<uint16_t>(parameters));
 }

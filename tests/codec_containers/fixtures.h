@@ -65,6 +65,16 @@ struct GifFrame {
 Bytes MakeGif(int screenWidth, int screenHeight, const std::vector<GifColorType>& colours, int background,
               const GifFrame& frame);
 
+// 2 x 2 pictures with transparency in formats the codec decodes when their
+// pixels are fetched (a 32-bit BMP, a GIF with a transparent colour, an icon
+// with an AND mask), named with their extension, and their alpha, top row first.
+struct AlphaPicture {
+    const char* name;
+    Bytes bytes;
+    Bytes alpha;
+};
+std::vector<AlphaPicture> AlphaPictures();
+
 // Metafile records: size in 16-bit words, function, parameters.
 class Metafile {
 public:

@@ -2,6 +2,7 @@
 // the fourth byte, the colours as stored (white where alpha is 0).
 #include <gtest/gtest.h>
 
+#include "../codec_containers/fixtures.h"
 #include "document/image_document.h"
 #include "fixtures.h"
 #include "png_io.h"
@@ -52,6 +53,29 @@ TEST(KeepAlpha, PngAndWebpKeepTheirAlpha) {
                 EXPECT_EQ(ours[0], clear ? 255 : stored[2]) << c.name << " blue at " << x << "," << y;
                 EXPECT_EQ(ours[1], clear ? 255 : stored[1]) << c.name << " green at " << x << "," << y;
                 EXPECT_EQ(ours[2], clear ? 255 : stored[0]) << c.name << " red at " << x << "," << y;
+            }
+    }
+}
+
+// The formats the codec decodes when their pixels are fetched hand the alpha
+// over with them.
+TEST(KeepAlpha, FormatsDecodedWhenFetchedKeepTheirAlpha) {
+    testsupport::TempDir dir;
+    for (const auto& picture : containertest::AlphaPictures()) {
+        const auto path = dir / picture.name;
+        testsupport::WriteFile(path, picture.bytes);
+        imageio3::ImageDocument document(imageio3::Services::Default());
+        ASSERT_EQ(document.Attach(path.string().c_str()), 1) << picture.name;
+        ASSERT_EQ(document.Load({1, 0, nullptr}), 1) << picture.name;
+        ExpectKeptAlpha(document, 2, 2);
+        for (uint32_t y = 0; y < 2; ++y)
+            for (uint32_t x = 0; x < 2; ++x) {
+                const uint8_t* ours = Pixel(document.desc(), x, y);
+                const uint8_t alpha = picture.alpha[y * 2 + x];
+                EXPECT_EQ(ours[3], alpha) << picture.name << " alpha at " << x << "," << y;
+                if (alpha == 0) {
+                    EXPECT_EQ(ours[0] & ours[1] & ours[2], 255) << picture.name << " white at " << x << "," << y;
+                }
             }
     }
 }
