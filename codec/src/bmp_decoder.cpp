@@ -38,7 +38,7 @@ bool BeginBmp(Input in, DecodedImage& out, std::unique_ptr<RowProducer>* rows) {
         if (offBits < kFileHeaderSize) return false;
         pixelOffset = offBits - kFileHeaderSize;
     }
-    return BeginDib(dib, header, pixelOffset, DibTarget::Native, std::nullopt, out, rows);
+    return BeginDib(dib, header, pixelOffset, DibTarget::Native, std::nullopt, in.file, out, rows);
 }
 
 }  // namespace imgcodec

@@ -29,7 +29,8 @@ bool BeginEmbedded(const DibHeader& header, std::span<const uint8_t> pixels, Dec
 }  // namespace
 
 bool BeginDib(std::span<const uint8_t> dib, const DibHeader& header, std::optional<size_t> pixelOffset,
-              DibTarget target, std::optional<DibMask> mask, DecodedImage& out, std::unique_ptr<RowProducer>* rows) {
+              DibTarget target, std::optional<DibMask> mask, const platform::MappedFile* file, DecodedImage& out,
+              std::unique_ptr<RowProducer>* rows) {
     const uint64_t tableEnd = header.tableOffset + imageio3::ColourTableBytes(header);
     // Core headers carry no colour count: their table ends where the pixels start.
     const bool countedTable = header.entrySize == 4 || !pixelOffset;
@@ -49,14 +50,14 @@ bool BeginDib(std::span<const uint8_t> dib, const DibHeader& header, std::option
     // A profile's colours are converted in 24-bit rows, whatever the stored depth.
     DibFinish finish{target, IccTransform(EmbeddedDibProfile(dib, header), IccSource::Rgb), mask};
     if (finish.profile) finish.target = DibTarget::Bgr24;
-    return BeginDibPixels(header, pixels, std::move(finish), out, rows);
+    return BeginDibPixels(header, pixels, file, std::move(finish), out, rows);
 }
 
 bool DecodeDib(std::span<const uint8_t> dib, const DibHeader& header, std::optional<size_t> pixelOffset,
                DecodeWhat what, DibTarget target, DecodedImage& out) {
     std::unique_ptr<RowProducer> rows;
     const bool whole = what == DecodeWhat::Image;
-    if (!BeginDib(dib, header, pixelOffset, target, std::nullopt, out, whole ? &rows : nullptr)) return false;
+    if (!BeginDib(dib, header, pixelOffset, target, std::nullopt, nullptr, out, whole ? &rows : nullptr)) return false;
     return !whole || ProduceWhole(*rows, out);
 }
 

@@ -20,9 +20,10 @@ namespace imgcodec {
 // one, right after the colour table. Fails when the header claims a colour
 // table beyond the data or the offset lies outside it. Describes the picture in
 // `out`; with `rows`, starts decoding it, `mask` giving the alpha of pixels that
-// carry none of their own.
+// carry none of their own. `file` is the mapping `dib` lies in, if any.
 bool BeginDib(std::span<const uint8_t> dib, const DibHeader& header, std::optional<size_t> pixelOffset,
-              DibTarget target, std::optional<DibMask> mask, DecodedImage& out, std::unique_ptr<RowProducer>* rows);
+              DibTarget target, std::optional<DibMask> mask, const platform::MappedFile* file, DecodedImage& out,
+              std::unique_ptr<RowProducer>* rows);
 
 // The same, decoded whole into `out`.
 bool DecodeDib(std::span<const uint8_t> dib, const DibHeader& header, std::optional<size_t> pixelOffset,

@@ -11,6 +11,7 @@
 #include "dib_output.h"
 #include "le_read.h"
 #include "raster/row_expanders.h"
+#include "read_behind.h"
 
 namespace imgcodec {
 namespace {
@@ -134,9 +135,9 @@ uint8_t* PlaneRow(const RowTarget& rows, size_t width, size_t y) {
 
 class DibRows final : public RowProducer {
 public:
-    DibRows(const DibHeader& header, std::span<const uint8_t> pixels, RowPlan plan, RowContext context,
-            DibFinish finish)
-        : header_(header), pixels_(pixels), plan_(plan), context_(context),
+    DibRows(const DibHeader& header, std::span<const uint8_t> pixels, const platform::MappedFile* file, RowPlan plan,
+            RowContext context, DibFinish finish)
+        : header_(header), pixels_(pixels), file_(file), plan_(plan), context_(context),
           finisher_(std::move(finish), context.width) {}
 
     bool Produce(const RowTarget& rows) override {
@@ -147,12 +148,14 @@ public:
         if ((ownAlpha || finisher_.masked()) && !AllocateAlpha(rows, width)) return false;
         std::vector<uint8_t> alpha(header_.bitCount == 32 && header_.masks.alpha != 0 ? width : 0);
         const size_t sourceStride = static_cast<size_t>(DibStride(header_.width, header_.bitCount));
+        ReadBehind behind(file_);
         for (size_t row = 0; row < height; ++row) {
             const size_t y = header_.topDown ? row : height - 1 - row;
             uint8_t* target = rows.Row(y);
-            plan_.convert(pixels_.data() + row * sourceStride, target, alpha.empty() ? nullptr : alpha.data(),
-                          context_);
+            const uint8_t* source = pixels_.data() + row * sourceStride;
+            plan_.convert(source, target, alpha.empty() ? nullptr : alpha.data(), context_);
             finisher_.Finish(target, ownAlpha ? alpha.data() : nullptr, row, PlaneRow(rows, width, y));
+            behind.Past(source);
         }
         return true;
     }
@@ -164,8 +167,10 @@ private:
         const size_t sourceStride = static_cast<size_t>(DibStride(header_.width, 32));
         bool seen = false;
         bool clear = false;
+        ReadBehind behind(file_);
         for (size_t row = 0; row < static_cast<size_t>(header_.height); ++row) {
             const uint8_t* pixel = pixels_.data() + row * sourceStride;
+            behind.Past(pixel);
             for (size_t x = 0; x < context_.width; ++x, pixel += 4) {
                 const uint8_t a = context_.alpha(ReadLe32(pixel));
                 seen = seen || a != 0;
@@ -178,6 +183,7 @@ private:
 
     DibHeader header_;
     std::span<const uint8_t> pixels_;
+    const platform::MappedFile* file_;
     RowPlan plan_;
     RowContext context_;
     RowFinisher finisher_;
@@ -238,8 +244,8 @@ bool Describe(const DibHeader& header, int outBits, DecodedImage& out) {
     return true;
 }
 
-bool BeginRows(const DibHeader& header, std::span<const uint8_t> pixels, DibFinish finish, DecodedImage& out,
-               std::unique_ptr<RowProducer>* rows) {
+bool BeginRows(const DibHeader& header, std::span<const uint8_t> pixels, const platform::MappedFile* file,
+               DibFinish finish, DecodedImage& out, std::unique_ptr<RowProducer>* rows) {
     const uint64_t sourceStride = static_cast<uint64_t>(DibStride(header.width, header.bitCount));
     const uint64_t pixelBytes = static_cast<uint64_t>(imageio3::RowPixelBytes(header.width, header.bitCount));
     const uint64_t height = static_cast<uint64_t>(header.height);
@@ -249,7 +255,7 @@ bool BeginRows(const DibHeader& header, std::span<const uint8_t> pixels, DibFini
     const RowPlan plan = PlanRows(header, finish.target);
     const RowContext context = ContextOf(header, out.info, header.bitCount);
     if (!Describe(header, plan.outBits, out)) return false;
-    if (rows) *rows = std::make_unique<DibRows>(header, pixels, plan, context, std::move(finish));
+    if (rows) *rows = std::make_unique<DibRows>(header, pixels, file, plan, context, std::move(finish));
     return true;
 }
 
@@ -263,11 +269,11 @@ bool BeginRunLength(const DibHeader& header, std::span<const uint8_t> stream, Di
 
 }  // namespace
 
-bool BeginDibPixels(const DibHeader& header, std::span<const uint8_t> pixels, DibFinish finish, DecodedImage& out,
-                    std::unique_ptr<RowProducer>* rows) {
+bool BeginDibPixels(const DibHeader& header, std::span<const uint8_t> pixels, const platform::MappedFile* file,
+                    DibFinish finish, DecodedImage& out, std::unique_ptr<RowProducer>* rows) {
     const bool runLength = header.coding == DibCoding::Rle8 || header.coding == DibCoding::Rle4;
     return runLength ? BeginRunLength(header, pixels, std::move(finish), out, rows)
-                     : BeginRows(header, pixels, std::move(finish), out, rows);
+                     : BeginRows(header, pixels, file, std::move(finish), out, rows);
 }
 
 }  // namespace imgcodec

@@ -41,10 +41,11 @@ struct DibFinish {
 // Describes in `out`, whose colour table the caller has filled, the picture that
 // the rows or run-length stream starting at the first byte of `pixels` (which
 // ends where the input ends) decode to; with `rows`, starts decoding them.
-// Uncompressed rows must all lie inside `pixels`. 32-bit pixels become 24-bit
-// BGR with an alpha plane when the masks name an alpha channel that is neither
-// zero throughout nor opaque throughout.
-bool BeginDibPixels(const DibHeader& header, std::span<const uint8_t> pixels, DibFinish finish, DecodedImage& out,
-                    std::unique_ptr<RowProducer>* rows);
+// Uncompressed rows must all lie inside `pixels`; when they lie in `file`, its
+// pages are given back behind the rows as they are read. 32-bit pixels become
+// 24-bit BGR with an alpha plane when the masks name an alpha channel that is
+// neither zero throughout nor opaque throughout.
+bool BeginDibPixels(const DibHeader& header, std::span<const uint8_t> pixels, const platform::MappedFile* file,
+                    DibFinish finish, DecodedImage& out, std::unique_ptr<RowProducer>* rows);
 
 }  // namespace imgcodec

@@ -12,13 +12,17 @@
 #include "dib_output.h"
 #include "format_table.h"
 #include "gif_lzw_bound.h"
+#include "read_behind.h"
 
 namespace imgcodec {
 namespace {
 
+// giflib reads the file once from its start.
 struct MemorySource {
+    explicit MemorySource(Input input) : in(input), behind(input.file) {}
     Input in;
     size_t position = 0;
+    ReadBehind behind;
 };
 
 int ReadFromMemory(GifFileType* gif, GifByteType* target, int length) {
@@ -26,6 +30,7 @@ int ReadFromMemory(GifFileType* gif, GifByteType* target, int length) {
     const size_t count = std::min(static_cast<size_t>(std::max(length, 0)), source->in.size - source->position);
     std::memcpy(target, source->in.data + source->position, count);
     source->position += count;
+    source->behind.Past(source->in.data + source->position);
     return static_cast<int>(count);
 }
 
@@ -218,7 +223,7 @@ void DecodeFrame(GifFileType* gif, const FirstFrame& frame, Canvas& canvas) {
 // The file read up to the first frame's codes, which it decodes when fetched.
 class GifRows final : public RowProducer {
 public:
-    explicit GifRows(Input in) : source_{in} {}
+    explicit GifRows(Input in) : source_(in) {}
 
     bool Begin(DecodedImage& out) {
         int error = 0;

@@ -101,7 +101,7 @@ bool BeginIconDib(std::span<const uint8_t> data, DecodedImage& out, std::unique_
     const DibMask mask = FindMask(data, pixelOffset + colourBytes, header);
     const bool masked = MasksAnything(mask, static_cast<size_t>(header.width), static_cast<size_t>(header.height));
     return BeginDib(data, header, static_cast<size_t>(pixelOffset), masked ? DibTarget::Bgr24 : DibTarget::Native,
-                    masked ? std::optional<DibMask>(mask) : std::nullopt, out, rows);
+                    masked ? std::optional<DibMask>(mask) : std::nullopt, nullptr, out, rows);
 }
 
 bool BeginEntry(const IconEntry& entry, DecodedImage& out, std::unique_ptr<RowProducer>* rows) {
